@@ -1,0 +1,4 @@
+// The program's entry point, as the platform layer runs it.
+#pragma once
+
+int programEntry(int argc, char** argv);

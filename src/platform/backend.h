@@ -1,0 +1,35 @@
+// What the platform layer needs of a backend: show a frame, bring in input, play speaker
+// changes, sleep until a time, read the real clock. Nothing above the platform layer sees it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace plat {
+
+struct SpeakerChange {
+    std::int64_t at;  // virtual microseconds since program start
+    int divisor;      // timer divisor of 1193181 Hz; 0 switches the speaker off
+};
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+    // Whether a 640x480 screen of 16 colours can be had, and if not, why.
+    virtual bool hasDisplay() const = 0;
+    virtual std::string displayProblem() const { return {}; }
+    // Shows the graphics framebuffer or the text console, whichever mode is on.
+    virtual void present() = 0;
+    // Brings in pending input; keys go into the keyboard buffer.
+    virtual void pumpEvents() = 0;
+    virtual void playSpeaker(const SpeakerChange& change) = 0;
+    // Sleeps until the real clock reads `micros`, bringing in input meanwhile; returns early
+    // when input arrived and `wakeOnInput` is set.
+    virtual void sleepUntil(std::int64_t micros, bool wakeOnInput) = 0;
+    virtual std::int64_t realMicros() = 0;  // monotonic
+    // True when the virtual clock must follow the real one (a window at real speed).
+    virtual bool realTime() const = 0;
+    virtual std::int64_t refreshMicros() const { return 16667; }
+};
+
+}  // namespace plat

@@ -1,0 +1,320 @@
+// The window backend: an SDL2 window scaled by nearest neighbour, the keyboard as BIOS key
+// codes, and the speaker through SDL audio, rendered from the stamped speaker changes.
+#include <SDL.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <deque>
+#include <iostream>
+#include <thread>
+
+#include "platform/backends.h"
+#include "platform/console.h"
+#include "platform/cp437.h"
+#include "platform/graphics.h"
+#include "platform/keyboard.h"
+#include "platform/runtime.h"
+#include "platform/speaker.h"
+
+namespace plat {
+
+namespace {
+
+std::int64_t steadyMicros() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// PC scan codes of the keys of the main block, by SDL's (positional) scan code.
+int pcScanCode(SDL_Scancode s) {
+    static const struct { SDL_Scancode sdl; int pc; } kTable[] = {
+        {SDL_SCANCODE_A, 0x1E}, {SDL_SCANCODE_B, 0x30}, {SDL_SCANCODE_C, 0x2E}, {SDL_SCANCODE_D, 0x20},
+        {SDL_SCANCODE_E, 0x12}, {SDL_SCANCODE_F, 0x21}, {SDL_SCANCODE_G, 0x22}, {SDL_SCANCODE_H, 0x23},
+        {SDL_SCANCODE_I, 0x17}, {SDL_SCANCODE_J, 0x24}, {SDL_SCANCODE_K, 0x25}, {SDL_SCANCODE_L, 0x26},
+        {SDL_SCANCODE_M, 0x32}, {SDL_SCANCODE_N, 0x31}, {SDL_SCANCODE_O, 0x18}, {SDL_SCANCODE_P, 0x19},
+        {SDL_SCANCODE_Q, 0x10}, {SDL_SCANCODE_R, 0x13}, {SDL_SCANCODE_S, 0x1F}, {SDL_SCANCODE_T, 0x14},
+        {SDL_SCANCODE_U, 0x16}, {SDL_SCANCODE_V, 0x2F}, {SDL_SCANCODE_W, 0x11}, {SDL_SCANCODE_X, 0x2D},
+        {SDL_SCANCODE_Y, 0x15}, {SDL_SCANCODE_Z, 0x2C}, {SDL_SCANCODE_1, 0x02}, {SDL_SCANCODE_2, 0x03},
+        {SDL_SCANCODE_3, 0x04}, {SDL_SCANCODE_4, 0x05}, {SDL_SCANCODE_5, 0x06}, {SDL_SCANCODE_6, 0x07},
+        {SDL_SCANCODE_7, 0x08}, {SDL_SCANCODE_8, 0x09}, {SDL_SCANCODE_9, 0x0A}, {SDL_SCANCODE_0, 0x0B},
+        {SDL_SCANCODE_MINUS, 0x0C}, {SDL_SCANCODE_EQUALS, 0x0D}, {SDL_SCANCODE_LEFTBRACKET, 0x1A},
+        {SDL_SCANCODE_RIGHTBRACKET, 0x1B}, {SDL_SCANCODE_BACKSLASH, 0x2B}, {SDL_SCANCODE_SEMICOLON, 0x27},
+        {SDL_SCANCODE_APOSTROPHE, 0x28}, {SDL_SCANCODE_GRAVE, 0x29}, {SDL_SCANCODE_COMMA, 0x33},
+        {SDL_SCANCODE_PERIOD, 0x34}, {SDL_SCANCODE_SLASH, 0x35}, {SDL_SCANCODE_SPACE, 0x39},
+        {SDL_SCANCODE_NONUSBACKSLASH, 0x56}, {SDL_SCANCODE_KP_MULTIPLY, 0x37}, {SDL_SCANCODE_KP_MINUS, 0x4A},
+        {SDL_SCANCODE_KP_PLUS, 0x4E}, {SDL_SCANCODE_KP_DIVIDE, 0x35},
+    };
+    for (const auto& e : kTable)
+        if (e.sdl == s) return e.pc;
+    return -1;
+}
+
+// Keys that give no character: their whole BIOS code, plain and with Shift, Ctrl, Alt.
+struct SpecialKey {
+    SDL_Scancode sdl;
+    std::uint16_t plain, shift, ctrl, alt;
+};
+constexpr SpecialKey kSpecialKeys[] = {
+    {SDL_SCANCODE_UP, 0x4800, 0x4800, 0x8D00, 0x9800}, {SDL_SCANCODE_DOWN, 0x5000, 0x5000, 0x9100, 0xA000},
+    {SDL_SCANCODE_LEFT, 0x4B00, 0x4B00, 0x7300, 0x9B00}, {SDL_SCANCODE_RIGHT, 0x4D00, 0x4D00, 0x7400, 0x9D00},
+    {SDL_SCANCODE_HOME, 0x4700, 0x4700, 0x7700, 0x9700}, {SDL_SCANCODE_END, 0x4F00, 0x4F00, 0x7500, 0x9F00},
+    {SDL_SCANCODE_PAGEUP, 0x4900, 0x4900, 0x8400, 0x9900}, {SDL_SCANCODE_PAGEDOWN, 0x5100, 0x5100, 0x7600, 0xA100},
+    {SDL_SCANCODE_INSERT, 0x5200, 0x5200, 0x9200, 0xA200}, {SDL_SCANCODE_DELETE, 0x5300, 0x5300, 0x9300, 0xA300},
+    {SDL_SCANCODE_F1, 0x3B00, 0x5400, 0x5E00, 0x6800}, {SDL_SCANCODE_F2, 0x3C00, 0x5500, 0x5F00, 0x6900},
+    {SDL_SCANCODE_F3, 0x3D00, 0x5600, 0x6000, 0x6A00}, {SDL_SCANCODE_F4, 0x3E00, 0x5700, 0x6100, 0x6B00},
+    {SDL_SCANCODE_F5, 0x3F00, 0x5800, 0x6200, 0x6C00}, {SDL_SCANCODE_F6, 0x4000, 0x5900, 0x6300, 0x6D00},
+    {SDL_SCANCODE_F7, 0x4100, 0x5A00, 0x6400, 0x6E00}, {SDL_SCANCODE_F8, 0x4200, 0x5B00, 0x6500, 0x6F00},
+    {SDL_SCANCODE_F9, 0x4300, 0x5C00, 0x6600, 0x7000}, {SDL_SCANCODE_F10, 0x4400, 0x5D00, 0x6700, 0x7100},
+    {SDL_SCANCODE_F12, 0x8600, 0x8800, 0x8A00, 0x8C00},
+    {SDL_SCANCODE_ESCAPE, 0x011B, 0x011B, 0x011B, 0x0100}, {SDL_SCANCODE_RETURN, 0x1C0D, 0x1C0D, 0x1C0A, 0x1C00},
+    {SDL_SCANCODE_KP_ENTER, 0xE00D, 0xE00D, 0xE00A, 0xA600}, {SDL_SCANCODE_BACKSPACE, 0x0E08, 0x0E08, 0x0E7F, 0x0E00},
+    {SDL_SCANCODE_TAB, 0x0F09, 0x0F00, 0x9400, 0xA500},
+};
+
+constexpr int kAudioRate = 48000;
+// How far behind the game the speaker plays: enough for the device's buffer, never more
+// than 30 ms.
+constexpr std::int64_t kAudioLagMicros = 20000;
+
+class WindowBackend : public Backend {
+public:
+    explicit WindowBackend(const Options& o) : mute_(o.mute) {
+        if (o.noDisplay) {
+            problem_ = "started with --no-display";
+            return;
+        }
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+        SDL_SetHint(SDL_HINT_VIDEO_HIGHDPI_DISABLED, "0");
+        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+            problem_ = SDL_GetError();
+            std::cerr << "nelavi: no window can be opened: " << problem_ << "\n";
+            return;
+        }
+        int scale = o.scale;
+        if (scale <= 0) {
+            SDL_Rect usable{0, 0, 640, 480};
+            SDL_GetDisplayUsableBounds(0, &usable);
+            scale = std::max(1, std::min(usable.w / kScreenWidth, (usable.h - 48) / kScreenHeight));
+        }
+        window_ = SDL_CreateWindow("Nelavi, das Apfelwürmchen", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                   kScreenWidth * scale, kScreenHeight * scale,
+                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+                                       (o.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
+        if (window_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+        if (window_ && !renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        if (!renderer_) {
+            problem_ = SDL_GetError();
+            std::cerr << "nelavi: no window can be opened: " << problem_ << "\n";
+            return;
+        }
+        SDL_RenderSetLogicalSize(renderer_, kScreenWidth, kScreenHeight);
+        graphicsTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                             kScreenWidth, kScreenHeight);
+        textTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                         kScreenWidth, kConsoleRows * 16);
+        SDL_DisplayMode mode;
+        if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0) refresh_ = 1000000 / mode.refresh_rate;
+        SDL_StartTextInput();
+        ok_ = true;
+        if (!mute_) openAudio();
+        present();
+    }
+
+    ~WindowBackend() override {
+        if (audio_) SDL_CloseAudioDevice(audio_);
+        if (graphicsTexture_) SDL_DestroyTexture(graphicsTexture_);
+        if (textTexture_) SDL_DestroyTexture(textTexture_);
+        if (renderer_) SDL_DestroyRenderer(renderer_);
+        if (window_) SDL_DestroyWindow(window_);
+        SDL_Quit();
+    }
+
+    bool hasDisplay() const override { return ok_; }
+    std::string displayProblem() const override { return problem_; }
+    bool realTime() const override { return true; }
+    std::int64_t refreshMicros() const override { return refresh_; }
+    std::int64_t realMicros() override { return steadyMicros(); }
+
+    void present() override {
+        if (!ok_) return;
+        bool graphics = inGraphicsMode();
+        SDL_Texture* tex = graphics ? graphicsTexture_ : textTexture_;
+        void* pixels;
+        int pitch;
+        if (SDL_LockTexture(tex, nullptr, &pixels, &pitch) == 0) {
+            bool cursorOn = (steadyMicros() / 266667) % 2 == 0;
+            renderScreen(static_cast<std::uint32_t*>(pixels), pitch / 4, !graphics && cursorOn);
+            SDL_UnlockTexture(tex);
+        }
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+        SDL_RenderCopy(renderer_, tex, nullptr, nullptr);
+        SDL_RenderPresent(renderer_);
+    }
+
+    void pumpEvents() override {
+        if (!ok_) return;
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) handle(e);
+        if (!inGraphicsMode()) {
+            // The text cursor blinks.
+            int phase = static_cast<int>((steadyMicros() / 266667) % 2);
+            if (phase != blinkPhase_) {
+                blinkPhase_ = phase;
+                markScreenDirty();
+            }
+        }
+    }
+
+    void playSpeaker(const SpeakerChange& c) override {
+        if (!audio_) return;
+        SDL_LockAudioDevice(audio_);
+        queue_.push_back(c);
+        offset_ = steadyMicros() - c.at;
+        SDL_UnlockAudioDevice(audio_);
+    }
+
+    void sleepUntil(std::int64_t micros, bool wakeOnInput) override {
+        const int keysBefore = keysWaiting();
+        for (;;) {
+            pumpEvents();
+            if (wakeOnInput && keysWaiting() != keysBefore) return;
+            std::int64_t left = micros - steadyMicros();
+            if (left <= 0) return;
+            if (left > 2000) {
+                SDL_WaitEventTimeout(nullptr, static_cast<int>((left - 1000) / 1000));
+            } else {
+                std::this_thread::sleep_for(std::chrono::microseconds(left));
+            }
+        }
+    }
+
+private:
+    void openAudio() {
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            std::cerr << "nelavi: no sound device (" << SDL_GetError() << "); playing silent\n";
+            return;
+        }
+        SDL_AudioSpec want{};
+        want.freq = kAudioRate;
+        want.format = AUDIO_F32SYS;
+        want.channels = 1;
+        want.samples = 256;
+        want.callback = &WindowBackend::audioCallback;
+        want.userdata = this;
+        SDL_AudioSpec have{};
+        audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+        if (!audio_) {
+            std::cerr << "nelavi: no sound device (" << SDL_GetError() << "); playing silent\n";
+            return;
+        }
+        audioRate_ = have.freq;
+        tone_ = ToneRenderer(audioRate_);
+        SDL_PauseAudioDevice(audio_, 0);
+    }
+
+    // Plays the stamped changes at their own spacing, a fixed lag behind the game, so a run of
+    // short tones keeps its order and lengths whatever the device's buffer size.
+    static void audioCallback(void* self, Uint8* stream, int bytes) {
+        auto* b = static_cast<WindowBackend*>(self);
+        auto* out = reinterpret_cast<float*>(stream);
+        const int n = bytes / static_cast<int>(sizeof(float));
+        const double step = 1e6 / b->audioRate_;
+        const double target = static_cast<double>(steadyMicros() - b->offset_ - kAudioLagMicros);
+        if (std::abs(target - b->cursor_) > 30000) b->cursor_ = target;
+        else b->cursor_ += (target - b->cursor_) * 0.05;
+        for (int i = 0; i < n; ++i) {
+            while (!b->queue_.empty() && b->queue_.front().at <= b->cursor_) {
+                b->tone_.apply(b->queue_.front());
+                b->queue_.pop_front();
+            }
+            out[i] = b->tone_.next();
+            b->cursor_ += step;
+        }
+    }
+
+    void toggleFullscreen() {
+        bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+        SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        markScreenDirty();
+    }
+
+    void handle(const SDL_Event& e) {
+        switch (e.type) {
+            case SDL_QUIT: exitProgram(0);
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_CLOSE) exitProgram(0);
+                if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                    markScreenDirty();
+                return;
+            case SDL_KEYDOWN: keyDown(e.key.keysym); return;
+            case SDL_TEXTINPUT: textInput(e.text.text); return;
+            default: return;
+        }
+    }
+
+    void keyDown(const SDL_Keysym& k) {
+        const Uint16 mod = k.mod;
+        const bool alt = mod & KMOD_ALT, ctrl = mod & KMOD_CTRL, shift = mod & KMOD_SHIFT;
+        if (k.scancode == SDL_SCANCODE_F11 || (alt && k.scancode == SDL_SCANCODE_RETURN)) {
+            toggleFullscreen();
+            return;
+        }
+        if (k.scancode == SDL_SCANCODE_PAUSE || k.scancode == SDL_SCANCODE_SCROLLLOCK) return;  // Ctrl-Break does nothing
+        for (const auto& s : kSpecialKeys) {
+            if (s.sdl != k.scancode) continue;
+            pressKey(alt ? s.alt : ctrl ? s.ctrl : shift ? s.shift : s.plain);
+            pendingScan_ = -1;
+            return;
+        }
+        int scan = pcScanCode(k.scancode);
+        if (scan < 0) return;
+        if (ctrl && !alt && k.sym >= SDLK_a && k.sym <= SDLK_z) {
+            pressKey(static_cast<std::uint16_t>(scan << 8 | (k.sym - SDLK_a + 1)));
+            return;
+        }
+        if (alt && !ctrl) {
+            pressKey(static_cast<std::uint16_t>(scan << 8));
+            return;
+        }
+        pendingScan_ = scan;  // the character follows as text input
+    }
+
+    void textInput(const char* utf8) {
+        for (unsigned char c : toCp437(utf8)) {
+            if (c == '?' && std::string(utf8).find('?') == std::string::npos) continue;  // not in code page 437
+            int scan = pendingScan_;
+            if (scan < 0) {
+                auto code = keyCodeForChar(c);
+                scan = code ? (*code >> 8) : 0;
+            }
+            pressKey(static_cast<std::uint16_t>(scan << 8 | c));
+            pendingScan_ = -1;
+        }
+    }
+
+    bool ok_ = false;
+    bool mute_;
+    std::string problem_;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* graphicsTexture_ = nullptr;
+    SDL_Texture* textTexture_ = nullptr;
+    std::int64_t refresh_ = 16667;
+    int blinkPhase_ = -1;
+    int pendingScan_ = -1;
+    SDL_AudioDeviceID audio_ = 0;
+    int audioRate_ = kAudioRate;
+    ToneRenderer tone_{kAudioRate};
+    std::deque<SpeakerChange> queue_;
+    std::atomic<std::int64_t> offset_{0};
+    double cursor_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> makeWindowBackend(const Options& options) { return std::make_unique<WindowBackend>(options); }
+
+}  // namespace plat

@@ -1,0 +1,37 @@
+// The drawing state shared by the graphics and text rasterisers; not for the game.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/graphics.h"
+
+namespace plat::detail {
+
+struct GraphicsState {
+    std::uint8_t pixels[kScreenHeight][kScreenWidth];
+    bool graphicsMode = false;
+    bool dirty = true;
+    int colour = WHITE;
+    int fillColour = WHITE;
+    int background = BLACK;
+    int thickness = NORM_WIDTH;
+    int font = DEFAULT_FONT;
+    int direction = HORIZ_DIR;
+    int charSize = 1;
+    int justifyH = LEFT_TEXT;
+    int justifyV = TOP_TEXT;
+};
+
+extern GraphicsState gfx;
+
+inline void plot(int x, int y, int c) {
+    if (static_cast<unsigned>(x) < kScreenWidth && static_cast<unsigned>(y) < kScreenHeight)
+        gfx.pixels[y][x] = static_cast<std::uint8_t>(c);
+}
+
+// A one-pixel line in colour c, Bresenham, both ends included.
+void thinLine(int x1, int y1, int x2, int y2, int c);
+
+void resetDrawingState();
+
+}  // namespace plat::detail

@@ -1,0 +1,38 @@
+// The BIOS keyboard: a buffer of 15 key codes, first in first out. A key code holds the scan
+// code in its high byte and the character (code page 437) in its low byte.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace plat {
+
+enum KeyCode : std::uint16_t {
+    KEY_UP = 0x4800, KEY_DOWN = 0x5000, KEY_LEFT = 0x4B00, KEY_RIGHT = 0x4D00,
+    KEY_F1 = 0x3B00, KEY_F2 = 0x3C00, KEY_F3 = 0x3D00,
+    KEY_ESC = 0x011B, KEY_ENTER = 0x1C0D, KEY_BACKSPACE = 0x0E08, KEY_TAB = 0x0F09, KEY_SPACE = 0x3920,
+};
+
+constexpr int kKeyBufferSize = 15;
+
+// bioskey(1): the waiting key's code without taking it, 0 when none waits.
+// bioskey(0): waits for a key and takes it.
+unsigned bioskey(int command);
+// Empties the buffer and reads nothing.
+void flushKeyboard();
+// Direct input without echo: the character byte; for a key without one, 0 and then its scan code.
+int getch();
+
+// For the backends and the script: a key pressed into a full buffer is dropped (false).
+bool pressKey(std::uint16_t code);
+int keysWaiting();
+void resetKeyboard();
+
+// The code of a key as a PC keyboard gives it: a code page 437 character with the scan code of
+// its key (German umlauts and the sharp s on their German keys), or a named key: Up Down Left
+// Right F1..F12 Esc Enter Backspace Tab Space.
+std::optional<std::uint16_t> keyCodeForChar(unsigned char cp437);
+std::optional<std::uint16_t> keyCodeForName(std::string_view name);
+
+}  // namespace plat

@@ -1,0 +1,40 @@
+// The command line. Every option is declared once, in the table in options.cpp, which also
+// prints --help.
+#pragma once
+
+#include <string>
+
+namespace plat {
+
+struct Options {
+    bool headless = false;
+    std::string script;
+    std::string shots = ".";
+    std::string clock = "1990-01-01T12:00:00";
+    int maxSeconds = 600;
+    bool maxSecondsGiven = false;
+    std::string wav;
+    std::string dataDir;
+    bool fullscreen = false;
+    int scale = 0;
+    bool mute = false;
+    bool noDisplay = false;
+    int warp = 0;
+    bool help = false;
+    bool version = false;
+};
+
+struct ParseResult {
+    Options options;
+    std::string error;  // empty when the command line is good
+};
+
+// Arguments that are not options are ignored, as the game takes none.
+ParseResult parseOptions(int argc, char** argv);
+std::string usageText();
+
+// The local time "YYYY-MM-DDTHH:MM:SS" as seconds since 1970 counted as if it were UTC;
+// false when malformed.
+bool parseClock(const std::string& text, long long& seconds);
+
+}  // namespace plat

@@ -1,0 +1,54 @@
+// Starting and ending the program, and what the script runner and the backends share with
+// the rest of the platform layer.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/options.h"
+
+namespace plat {
+
+// Thrown to end the program with an exit code; `run` catches it.
+struct ProgramExit {
+    int code;
+};
+[[noreturn]] void exitProgram(int code);
+
+// The program's entry point, given the command line.
+using EntryPoint = int (*)(int argc, char** argv);
+
+// Parses the options, sets up the backend and the script, runs the entry point and returns
+// the program's exit code (2 for a bad command line or script). Usable many times in one
+// process, which is how the tests run the game.
+int run(int argc, char** argv, EntryPoint entry);
+
+const Options& options();
+// Whether a 640x480 screen of 16 colours can be had, and if not, why.
+bool displayAvailable();
+std::string displayProblem();
+
+// The `state` script command writes what this returns (JSON).
+using StateWriter = std::string (*)();
+void setStateWriter(StateWriter writer);
+
+// How many times the program has tested for a waiting key.
+long long pollCount();
+
+// Hooks of the keyboard: before and after a test for a waiting key, and a wait for one.
+void beforeKeyTest();
+void afterKeyTest(bool keyWaiting);
+void waitForKeyPress();
+
+// Script commands that write files into the shots directory.
+void writeShot(const std::string& file, int line);
+void writeTextShot(const std::string& file, int line);
+void writeStateShot(const std::string& file, int line);
+
+// The screen as RGB pixels, as it is shown: 640x480 in graphics mode, 640x400 in text mode.
+void renderScreen(std::uint32_t* argb, int pitchPixels, bool showCursor);
+int shownWidth();
+int shownHeight();
+std::string consoleTextDump();
+
+}  // namespace plat

@@ -1,0 +1,63 @@
+// The automation script: one command a line, run against the program as it goes.
+//
+//   wait MS        let MS milliseconds of game time pass
+//   idle           wait until the program waits for a key with an empty buffer
+//   polls N        wait until the program has tested for a waiting key N more times
+//   key NAME       put one key into the buffer (a character, or Up Down Left Right F1..F12
+//                  Esc Enter Backspace Tab Space)
+//   type TEXT      one key per character
+//   shot F.png     the screen as it is shown
+//   text F.txt     the 80x25 text screen as UTF-8 lines
+//   state F.json   the game state
+//
+// Lines starting with # are comments.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace plat {
+
+struct ScriptCommand {
+    enum Kind { Wait, Idle, Polls, Key, Type, Shot, Text, State } kind;
+    long long number = 0;             // milliseconds or polls
+    std::vector<std::uint16_t> keys;  // key and type
+    std::string file;                 // shot, text and state
+    int line = 0;
+};
+
+// Parses a whole script; on a malformed line, `error` names the line and nothing is returned.
+std::vector<ScriptCommand> parseScript(const std::string& text, const std::string& name, std::string& error);
+
+// What the program is doing when the runner is asked to go on.
+enum class ScriptEvent { Start, Time, Poll, Idle };
+
+class ScriptRunner {
+public:
+    void load(std::vector<ScriptCommand> commands) {
+        commands_ = std::move(commands);
+        next_ = 0;
+        block_ = None;
+    }
+    // Runs commands until one has to wait.
+    void advance(ScriptEvent event);
+    bool finished() const { return block_ == None && next_ >= commands_.size(); }
+    bool active() const { return !commands_.empty(); }
+    // The virtual time the script waits for, or INT64_MAX.
+    std::int64_t wakeTime() const { return block_ == Time ? wakeAt_ : INT64_MAX; }
+    bool waitsForPolls() const { return block_ == Polls; }
+
+private:
+    enum Block { None, Time, IdleWait, Polls };
+    bool satisfied(ScriptEvent event) const;
+    void execute(const ScriptCommand& c);
+
+    std::vector<ScriptCommand> commands_;
+    size_t next_ = 0;
+    Block block_ = None;
+    std::int64_t wakeAt_ = 0;
+    long long pollTarget_ = 0;
+};
+
+}  // namespace plat

@@ -1,0 +1,146 @@
+// Text output of the graphics layer: the 8x8 bitmap font and the two stroked fonts.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "platform/cp437.h"
+#include "platform/fonts/fonts.h"
+#include "platform/graphics.h"
+#include "platform/graphics_state.h"
+
+namespace plat {
+
+using detail::gfx;
+
+namespace {
+
+// Scale of a stroked font per size step. Chosen so that every text of the game fits its box:
+// the small font at size 4 is 8 pixels from its capitals' top to its lowest descender (the
+// help lines stand 12 apart), and the gothic capitals at size 9 stay below 70 pixels wide.
+double strokeScale(int font, int size) {
+    int s = size <= 0 ? 4 : std::min(size, 10);
+    return font == GOTHIC_FONT ? 0.27 * s : s / 14.0;
+}
+
+const fonts::StrokeFont* strokeFont(int font) {
+    if (font == SMALL_FONT) return &fonts::kStrokeSmall;
+    if (font == GOTHIC_FONT) return &fonts::kStrokeGothic;
+    return nullptr;
+}
+
+int bitmapScale() { return std::max(gfx.charSize, 1); }
+
+// Extent along the text and across it, in pixels.
+struct Extent {
+    int along, across;
+};
+
+Extent measure(const std::string& cp) {
+    if (const auto* f = strokeFont(gfx.font)) {
+        double s = strokeScale(gfx.font, gfx.charSize);
+        double w = 0;
+        for (unsigned char c : cp) w += f->glyphs[c].advance;
+        return {static_cast<int>(std::lround(w * s)), static_cast<int>(std::lround((f->ascent + f->descent) * s))};
+    }
+    int k = bitmapScale();
+    return {static_cast<int>(cp.size()) * 8 * k, 8 * k};
+}
+
+// Maps a point of the text's own frame (u along the text, v downwards across it) to the screen.
+struct Placement {
+    int left, top, screenH;
+    bool vertical;
+    void plotUV(int u, int v, int c) const {
+        if (vertical) detail::plot(left + v, top + screenH - 1 - u, c);
+        else detail::plot(left + u, top + v, c);
+    }
+    void lineUV(double u1, double v1, double u2, double v2, int c) const {
+        auto r = [](double d) { return static_cast<int>(std::lround(d)); };
+        if (vertical) detail::thinLine(left + r(v1), top + screenH - 1 - r(u1), left + r(v2), top + screenH - 1 - r(u2), c);
+        else detail::thinLine(left + r(u1), top + r(v1), left + r(u2), top + r(v2), c);
+    }
+};
+
+// Justification works on the text's box as it stands on the screen: horizontal
+// justification places its left or right edge or centre at x, vertical justification its
+// bottom or top row or centre at y. Vertical text reads upwards and its box lies right of x
+// under left justification.
+Placement place(int x, int y, Extent e) {
+    bool vertical = gfx.direction == VERT_DIR;
+    int sw = vertical ? e.across : e.along;
+    int sh = vertical ? e.along : e.across;
+    int left = gfx.justifyH == CENTER_TEXT ? x - sw / 2 : gfx.justifyH == RIGHT_TEXT ? x - sw + 1 : x;
+    int top = gfx.justifyV == CENTER_TEXT ? y - sh / 2 : gfx.justifyV == TOP_TEXT ? y : y - sh + 1;
+    return {left, top, sh, vertical};
+}
+
+}  // namespace
+
+void settextstyle(int font, int direction, int size) {
+    gfx.font = (font == SMALL_FONT || font == GOTHIC_FONT) ? font : DEFAULT_FONT;
+    gfx.direction = direction == VERT_DIR ? VERT_DIR : HORIZ_DIR;
+    gfx.charSize = size;
+}
+
+void settextjustify(int horizontal, int vertical) {
+    gfx.justifyH = std::clamp(horizontal, 0, 2);
+    gfx.justifyV = std::clamp(vertical, 0, 2);
+}
+
+int textwidth(const char* text) { return measure(toCp437(text)).along; }
+int textheight(const char* text) { return measure(toCp437(text)).across; }
+
+void outtextxy(int x, int y, const char* text) {
+    const std::string cp = toCp437(text);
+    const Extent e = measure(cp);
+    const Placement p = place(x, y, e);
+    const int c = gfx.colour;
+    gfx.dirty = true;
+    if (const auto* f = strokeFont(gfx.font)) {
+        const double s = strokeScale(gfx.font, gfx.charSize);
+        double pen = 0;
+        for (unsigned char ch : cp) {
+            const auto& g = f->glyphs[ch];
+            if (g.present) {
+                const signed char* pt = f->points + 2 * g.start;
+                bool down = false;
+                double pu = 0, pv = 0;
+                for (int i = 0; i < g.count; ++i, pt += 2) {
+                    if (pt[0] == -128) {
+                        down = false;
+                        continue;
+                    }
+                    double u = pen + pt[0] * s, v = (f->ascent + pt[1]) * s;
+                    if (down) p.lineUV(pu, pv, u, v, c);
+                    else p.lineUV(u, v, u, v, c);
+                    pu = u;
+                    pv = v;
+                    down = true;
+                }
+            }
+            pen += g.advance * s;
+        }
+        return;
+    }
+    const int k = bitmapScale();
+    int u0 = 0;
+    for (unsigned char ch : cp) {
+        const unsigned char* rows = fonts::kBitmap8x8[ch];
+        for (int r = 0; r < 8; ++r) {
+            unsigned bits = rows[r];
+            if (!bits) continue;
+            for (int col = 0; col < 8; ++col) {
+                if (!(bits & (0x80u >> col))) continue;
+                if (k == 1) {
+                    p.plotUV(u0 + col, r, c);
+                } else {
+                    for (int dy = 0; dy < k; ++dy)
+                        for (int dx = 0; dx < k; ++dx) p.plotUV(u0 + col * k + dx, r * k + dy, c);
+                }
+            }
+        }
+        u0 += 8 * k;
+    }
+}
+
+}  // namespace plat

@@ -1,0 +1,95 @@
+// Writes PNG sheets of every font at every size and of the drawing primitives, for a person
+// to look at:  font_sheet OUTDIR
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/graphics.h"
+#include "platform/png.h"
+
+using namespace plat;
+
+namespace {
+
+bool save(const std::string& path) {
+    Rgb pal[16];
+    currentPalette(pal);
+    std::vector<std::uint8_t> rgb(kScreenWidth * kScreenHeight * 3);
+    const std::uint8_t* fb = framebuffer();
+    for (int i = 0; i < kScreenWidth * kScreenHeight; ++i) {
+        rgb[3 * i] = pal[fb[i]].r;
+        rgb[3 * i + 1] = pal[fb[i]].g;
+        rgb[3 * i + 2] = pal[fb[i]].b;
+    }
+    bool ok = writePng(path, kScreenWidth, kScreenHeight, rgb.data());
+    std::printf("%s %s\n", ok ? "wrote" : "FAILED", path.c_str());
+    return ok;
+}
+
+void fontSheet(int font, const char* name, const std::string& dir) {
+    initgraph();
+    setbkcolor(WHITE);
+    settextjustify(LEFT_TEXT, BOTTOM_TEXT);
+    int y = 4;
+    for (int size = 1; size <= 10 && y < 470; ++size) {
+        settextstyle(font, HORIZ_DIR, size);
+        int h = textheight("Ag");
+        y += h + 2;
+        if (y > 478) break;
+        setcolor(size % 2 ? BLUE : RED);
+        std::string label = std::to_string(size) + ": Nelavi ÄÖÜäöüß AUSGANG 0123";
+        outtextxy(4, y, label.c_str());
+        setcolor(LIGHTGRAY);
+        line(0, y, 3, y);
+    }
+    save(dir + "/font-" + name + ".png");
+}
+
+void charsetSheet(const std::string& dir) {
+    initgraph();
+    setbkcolor(WHITE);
+    setcolor(DARKGRAY);
+    settextstyle(DEFAULT_FONT, HORIZ_DIR, 1);
+    outtextxy(10, 10, "┌──────────┐ ╔══════════╗ ░▒▓█ ▀▄▌▐ ☺☻♥♦♣♠ ÄÖÜäöüß αßπΣ");
+    outtextxy(10, 30, "│ Box 437  │ ║ double   ║ ½¼ ±≥≤÷≈ °∙·√ⁿ² ■ ►◄↕‼¶§");
+    outtextxy(10, 50, "└──────────┘ ╚══════════╝");
+    save(dir + "/charset-8x8.png");
+}
+
+void primitivesSheet(const std::string& dir) {
+    initgraph();
+    setbkcolor(LIGHTCYAN);
+    for (int t : {NORM_WIDTH, THICK_WIDTH}) {
+        int ox = t == NORM_WIDTH ? 0 : 320;
+        setlinestyle(SOLID_LINE, 0, t);
+        setcolor(BLUE);
+        line(ox + 10, 10, ox + 300, 60);
+        line(ox + 10, 70, ox + 60, 200);
+        rectangle(ox + 80, 80, ox + 200, 140);
+        setfillstyle(SOLID_FILL, YELLOW);
+        bar3d(ox + 220, 100, ox + 290, 140, 8, 1);
+        setcolor(RED);
+        circle(ox + 60, 260, 40);
+        arc(ox + 180, 260, 20, 160, 40);
+        arc(ox + 180, 280, 180, 0, 30);
+        setcolor(GREEN);
+        setfillstyle(SOLID_FILL, GREEN);
+        for (int i = 0; i < 10; ++i) {
+            circle(ox + 20 + 9 * i, 340, 4);
+            floodfill(ox + 20 + 9 * i, 340, GREEN);
+        }
+    }
+    save(dir + "/primitives.png");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string dir = argc > 1 ? argv[1] : ".";
+    fontSheet(DEFAULT_FONT, "default", dir);
+    fontSheet(SMALL_FONT, "small", dir);
+    fontSheet(GOTHIC_FONT, "gothic", dir);
+    charsetSheet(dir);
+    primitivesSheet(dir);
+    return 0;
+}

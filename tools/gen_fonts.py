@@ -1,0 +1,260 @@
+#!/usr/bin/env python3
+"""Generates the font tables of the graphics layer from font files in Debian's archive.
+
+Inputs (installed by tools/install-deps.sh --fonts):
+  /usr/share/consolefonts/Uni2-VGA8.psf.gz   8x8 bitmap font   (package console-setup-linux)
+  /usr/share/consolefonts/Uni2-VGA16.psf.gz  8x16 bitmap font  (package console-setup-linux)
+  /usr/share/consolefonts/FullGreek-VGA16.psf.gz  the symbols of codes 1..31 for the 8x16 font
+  /usr/share/hershey-fonts/futural.jhf       simplex stroke font, the small font (package hershey-fonts-data)
+  /usr/share/hershey-fonts/gothicger.jhf     German gothic stroke font          (package hershey-fonts-data)
+
+Outputs: src/platform/fonts/*.cpp. Both bitmap fonts are laid out in code page 437 order;
+glyphs the console fonts lack are derived (block elements drawn, a few 8x8 glyphs folded
+down from the 8x16 font). The stroke fonts get the German umlauts and the sharp s, which the
+Hershey sources lack. Run from the repository root:  python3 tools/gen_fonts.py
+"""
+import gzip
+import os
+import struct
+import sys
+
+CONSOLE = "/usr/share/consolefonts"
+HERSHEY = "/usr/share/hershey-fonts"
+OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "src", "platform", "fonts")
+
+# Glyph meanings of the control range and 127 of code page 437.
+CP437_LOW = "\u0000☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼"
+
+
+# Glyphs the console fonts hold under a neighbouring code point.
+ALIASES = {"►": ("▶", "▸"), "◄": ("◀", "◂")}
+
+
+def cp437_char(code):
+    if code < 32:
+        return CP437_LOW[code]
+    if code == 127:
+        return "⌂"
+    return bytes([code]).decode("cp437")
+
+
+def load_psf(path):
+    data = gzip.open(path).read()
+    table = {}
+    if data[:2] == b"\x36\x04":
+        mode, height = data[2], data[3]
+        count = 512 if mode & 1 else 256
+        glyphs = [data[4 + i * height:4 + (i + 1) * height] for i in range(count)]
+        pos = 4 + count * height
+        if mode & 2:
+            for i in range(count):
+                while True:
+                    u = struct.unpack("<H", data[pos:pos + 2])[0]
+                    pos += 2
+                    if u == 0xFFFF:
+                        break
+                    if u != 0xFFFE:
+                        table.setdefault(chr(u), i)
+        return height, glyphs, table
+    _magic, _ver, header, flags, count, size, height, _width = struct.unpack("<8I", data[:32])
+    glyphs = [data[header + i * size:header + (i + 1) * size] for i in range(count)]
+    if flags & 1:
+        rest = data[header + count * size:]
+        for i, chunk in enumerate(rest.split(b"\xff")[:count]):
+            for ch in chunk.split(b"\xfe")[0].decode("utf8", "replace"):
+                table.setdefault(ch, i)
+    return height, glyphs, table
+
+
+def block_glyph(ch, height):
+    half = height // 2
+    rows = []
+    for y in range(height):
+        if ch == "▀":
+            rows.append(0xFF if y < half else 0)
+        elif ch == "▄":
+            rows.append(0xFF if y >= half else 0)
+        elif ch == "▌":
+            rows.append(0xF0)
+        elif ch == "▐":
+            rows.append(0x0F)
+        elif ch == "▓":
+            rows.append(0xDD if y % 2 == 0 else 0x77)
+        elif ch == "█":
+            rows.append(0xFF)
+        else:
+            return None
+    return bytes(rows)
+
+
+def fold_to_8(glyph16):
+    return bytes(glyph16[2 * y] | glyph16[2 * y + 1] for y in range(8))
+
+
+def bitmap_font(height, sources, fold_source):
+    """Takes each glyph from the first source that has it; block elements are drawn, and an 8x8
+    glyph no source has is folded down from the 8x16 font."""
+    _, glyphs16, table16 = fold_source
+    out, derived = [], []
+    for code in range(256):
+        if code == 0:
+            out.append(bytes(height))
+            continue
+        names = (cp437_char(code),) + ALIASES.get(cp437_char(code), ())
+        found = next(((glyphs, table[c]) for (_, glyphs, table) in sources for c in names if c in table), None)
+        if found is not None:
+            out.append(bytes(found[0][found[1]][:height]))
+            continue
+        block = block_glyph(names[0], height)
+        fold = next((table16[c] for c in names if c in table16), None)
+        if block is not None:
+            out.append(block)
+        elif height == 8 and fold is not None:
+            out.append(fold_to_8(glyphs16[fold]))
+        else:
+            sys.exit("no glyph for code %d (%s)" % (code, names[0]))
+        derived.append(names[0])
+    return out, derived
+
+
+def parse_jhf(path):
+    text = open(path, encoding="latin-1").read()
+    glyphs = []
+    pos = 0
+    while pos < len(text):
+        if text[pos] in "\r\n":
+            pos += 1
+            continue
+        count = int(text[pos + 5:pos + 8])
+        pos += 8
+        body = ""
+        while len(body) < 2 * count:
+            if text[pos] not in "\r\n":
+                body += text[pos]
+            pos += 1
+        left, right = ord(body[0]) - 82, ord(body[1]) - 82
+        strokes, cur = [], []
+        for i in range(2, len(body), 2):
+            if body[i:i + 2] == " R":
+                if cur:
+                    strokes.append(cur)
+                cur = []
+            else:
+                cur.append((ord(body[i]) - 82, ord(body[i + 1]) - 82))
+        if cur:
+            strokes.append(cur)
+        glyphs.append((left, right, strokes))
+    return glyphs
+
+
+def dots(cx, top):
+    """The two dots of an umlaut, small diamonds as the simplex font draws the dot of the i,
+    centred on cx with their top at y = top."""
+    return [[(x - 1, top + 1), (x, top), (x + 1, top + 1), (x, top + 2), (x - 1, top + 1), (x + 1, top + 1)]
+            for x in (cx - 3, cx + 3)]
+
+
+def bbox(strokes):
+    xs = [p[0] for s in strokes for p in s]
+    ys = [p[1] for s in strokes for p in s]
+    return min(xs), max(xs), min(ys), max(ys)
+
+
+def sharp_s(bold):
+    """A sharp s in the proportions of the simplex font: a stem with two bowls."""
+    stem = [(-5, 9), (-5, -6), (-4, -10), (-2, -12), (1, -12), (3, -11), (4, -9), (4, -7), (3, -5), (0, -4)]
+    bowl = [(0, -4), (3, -3), (5, -1), (6, 1), (6, 4), (5, 6), (3, 8), (1, 9), (-2, 9)]
+    strokes = [stem, bowl]
+    if bold:
+        strokes += [[(x + 1, y) for x, y in stem[:3]], [(x, y + 1) for x, y in bowl[2:7]]]
+    return (-9, 10, strokes)
+
+
+def stroke_font(path, bold):
+    raw = parse_jhf(path)
+    font = {32 + i: g for i, g in enumerate(raw[:95])}
+    _, _, cap_top, baseline = bbox(font[ord("N")][2])
+    lower_top = bbox(font[ord("x")][2])[2]
+
+    def umlaut(base, capital):
+        left, right, strokes = font[ord(base)]
+        x0, x1, top, _ = bbox(strokes)
+        cx = (x0 + x1) // 2
+        dot_top = (cap_top - 4) if capital else (lower_top - 5)
+        return (left, right, strokes + dots(cx, dot_top))
+
+    for code, base, capital in ((0x84, "a", False), (0x94, "o", False), (0x81, "u", False),
+                                (0x8E, "A", True), (0x99, "O", True), (0x9A, "U", True)):
+        font[code] = umlaut(base, capital)
+    font[0xE1] = sharp_s(bold)
+    descent = max(bbox(font[ord(c)][2])[3] for c in "gjpqyHI")
+    return font, cap_top, baseline, descent
+
+
+def emit_bitmap(name, height, glyphs, derived, source):
+    lines = ["// Generated by tools/gen_fonts.py from %s; do not edit." % source,
+             "// Derived glyphs: %s" % ("".join(derived) or "none"),
+             '#include "platform/fonts/fonts.h"', "", "namespace plat::fonts {", "",
+             "const unsigned char %s[256][%d] = {" % (name, height)]
+    for code, g in enumerate(glyphs):
+        lines.append("    {%s},  // %d" % (", ".join("0x%02X" % b for b in g), code))
+    lines += ["};", "", "}  // namespace plat::fonts", ""]
+    return "\n".join(lines)
+
+
+def emit_stroke(name, font, cap_top, baseline, descent, source):
+    points, entries = [], []
+    for code in range(256):
+        if code not in font:
+            entries.append("    {0, 0, 0, 0},")
+            continue
+        left, right, strokes = font[code]
+        start = len(points)
+        for s in strokes:
+            for (x, y) in s:
+                points.append((x - left, y - baseline))
+            points.append((-128, -128))
+        entries.append("    {%d, %d, %d, 1},  // %d" % (right - left, start, len(points) - start, code))
+    lines = ["// Generated by tools/gen_fonts.py from %s; do not edit." % source,
+             "// The Hershey Fonts were originally created by Dr. A. V. Hershey while working at the",
+             "// U. S. National Bureau of Standards. The format of the Font data in this distribution",
+             "// was originally created by James Hurt, Cognition, Inc. (see LICENSES.md beside this file)",
+             '#include "platform/fonts/fonts.h"', "", "namespace plat::fonts {", "",
+             "namespace {", "const signed char kPoints[] = {"]
+    row = []
+    for (x, y) in points:
+        row.append("%d,%d" % (x, y))
+        if len(row) == 12:
+            lines.append("    " + ", ".join(row) + ",")
+            row = []
+    if row:
+        lines.append("    " + ", ".join(row) + ",")
+    lines += ["};", "const StrokeGlyph kGlyphs[256] = {"] + entries + ["};", "}  // namespace", ""]
+    lines.append("const StrokeFont %s = {kGlyphs, kPoints, %d, %d};" % (name, baseline - cap_top, descent - baseline))
+    lines += ["", "}  // namespace plat::fonts", ""]
+    return "\n".join(lines)
+
+
+def main():
+    vga8 = load_psf(os.path.join(CONSOLE, "Uni2-VGA8.psf.gz"))
+    vga16 = load_psf(os.path.join(CONSOLE, "Uni2-VGA16.psf.gz"))
+    greek16 = load_psf(os.path.join(CONSOLE, "FullGreek-VGA16.psf.gz"))
+    g8, d8 = bitmap_font(8, [vga8], vga16)
+    g16, d16 = bitmap_font(16, [vga16, greek16], vga16)
+    outputs = {
+        "bitmap8x8.cpp": emit_bitmap("kBitmap8x8", 8, g8, d8, "Uni2-VGA8.psf.gz (console-setup-linux)"),
+        "bitmap8x16.cpp": emit_bitmap("kBitmap8x16", 16, g16, d16, "Uni2-VGA16.psf.gz and FullGreek-VGA16.psf.gz (console-setup-linux)"),
+    }
+    for fname, var, src, bold in (("stroke_small.cpp", "kStrokeSmall", "futural.jhf", False),
+                                  ("stroke_gothic.cpp", "kStrokeGothic", "gothicger.jhf", True)):
+        font, cap_top, baseline, descent = stroke_font(os.path.join(HERSHEY, src), bold)
+        outputs[fname] = emit_stroke(var, font, cap_top, baseline, descent, src + " (hershey-fonts-data)")
+        print("%s: ascent %d descent %d" % (src, baseline - cap_top, descent - baseline))
+    for fname, text in outputs.items():
+        with open(os.path.join(OUT, fname), "w") as f:
+            f.write(text)
+    print("derived 8x8:", "".join(d8), " 8x16:", "".join(d16))
+
+
+if __name__ == "__main__":
+    main()
