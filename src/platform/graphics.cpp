@@ -206,54 +206,61 @@ void arc(int x, int y, int startAngle, int endAngle, int radius) {
     });
 }
 
-namespace {
-
-// Marks for flood fills whose fill colour differs from the border: pixels already filled
-// must not be entered again. A generation number avoids clearing the plane for every fill.
-std::uint8_t visitedMark[kScreenHeight][kScreenWidth];
-std::uint8_t visitedGeneration = 0;
-
-}  // namespace
-
 void floodfill(int x, int y, int border) {
     border &= 15;
     if (static_cast<unsigned>(x) >= kScreenWidth || static_cast<unsigned>(y) >= kScreenHeight) return;
     if (gfx.pixels[y][x] == border) return;
-    const std::uint8_t fill = static_cast<std::uint8_t>(gfx.fillColour);
-    const bool selfBounding = fill == border;  // filled pixels become border: no marks needed
-    if (!selfBounding && ++visitedGeneration == 0) {
-        std::memset(visitedMark, 0, sizeof visitedMark);
-        visitedGeneration = 1;
-    }
-    const std::uint8_t gen = visitedGeneration;
+    // When the fill colour differs from the border, filled pixels must not be entered again:
+    // they carry a mark bit (colours use only the low four) until the fill is done.
+    const std::uint8_t mark = gfx.fillColour == border ? 0 : 0x80;
+    const std::uint8_t fill = static_cast<std::uint8_t>(gfx.fillColour | mark);
+    const std::uint8_t stop = static_cast<std::uint8_t>(border);
     auto open = [&](int px, int py) {
-        return gfx.pixels[py][px] != border && (selfBounding || visitedMark[py][px] != gen);
+        std::uint8_t v = gfx.pixels[py][px];
+        return v != stop && !(v & 0x80);
     };
+    int minY = y, maxY = y;
 
-    struct Seed { short x, y; };
-    static std::vector<Seed> stack;
+    // Scanline fill over spans: each entry is a span of row y - dy that was filled; the row y
+    // next to it is explored, and only the parts of a new span that reach beyond its parent
+    // are looked at again in the other direction.
+    struct Span { short y, xl, xr, dy; };
+    static std::vector<Span> stack;
     stack.clear();
-    stack.push_back({static_cast<short>(x), static_cast<short>(y)});
+    auto push = [&](int py, int xl, int xr, int dy) {
+        if (py + dy >= 0 && py + dy < kScreenHeight)
+            stack.push_back({static_cast<short>(py), static_cast<short>(xl), static_cast<short>(xr), static_cast<short>(dy)});
+    };
+    push(y, x, x, 1);
+    push(y + 1, x, x, -1);
     while (!stack.empty()) {
-        Seed s = stack.back();
+        Span sp = stack.back();
         stack.pop_back();
-        int sy = s.y;
-        if (!open(s.x, sy)) continue;
-        int xl = s.x, xr = s.x;
-        while (xl > 0 && open(xl - 1, sy)) --xl;
-        while (xr < kScreenWidth - 1 && open(xr + 1, sy)) ++xr;
-        std::memset(&gfx.pixels[sy][xl], fill, static_cast<size_t>(xr - xl + 1));
-        if (!selfBounding) std::memset(&visitedMark[sy][xl], gen, static_cast<size_t>(xr - xl + 1));
-        for (int ny : {sy - 1, sy + 1}) {
-            if (ny < 0 || ny >= kScreenHeight) continue;
-            bool inRun = false;
-            for (int nx = xl; nx <= xr; ++nx) {
-                bool o = open(nx, ny);
-                if (o && !inRun) stack.push_back({static_cast<short>(nx), static_cast<short>(ny)});
-                inRun = o;
+        const int dy = sp.dy, x1 = sp.xl, x2 = sp.xr;
+        const int row = sp.y + dy;
+        std::uint8_t* line = gfx.pixels[row];
+        minY = std::min(minY, row);
+        maxY = std::max(maxY, row);
+        int px = x1;
+        while (px >= 0 && open(px, row)) line[px--] = fill;
+        int l;
+        if (px >= x1) goto skip;
+        l = px + 1;
+        if (l < x1) push(row, l, x1 - 1, -dy);
+        px = x1 + 1;
+        do {
+            while (px < kScreenWidth && open(px, row)) line[px++] = fill;
+            push(row, l, px - 1, dy);
+            if (px > x2 + 1) push(row, x2 + 1, px - 1, -dy);
+        skip:
+            for (++px; px <= x2 && !open(px, row); ++px) {
             }
-        }
+            l = px;
+        } while (px <= x2);
     }
+    if (mark)
+        for (int yy = minY; yy <= maxY; ++yy)
+            for (std::uint8_t& p : gfx.pixels[yy]) p &= 0x7F;
     gfx.dirty = true;
 }
 
@@ -274,8 +281,14 @@ void getimage(int left, int top, int right, int bottom, void* buffer) {
     out[2] = static_cast<std::uint8_t>(h & 0xFF);
     out[3] = static_cast<std::uint8_t>(h >> 8);
     std::uint8_t* p = out + 4;
-    for (int yy = top; yy <= bottom; ++yy)
+    for (int yy = top; yy <= bottom; ++yy) {
+        if (yy >= 0 && yy < kScreenHeight && left >= 0 && right < kScreenWidth) {
+            std::memcpy(p, &gfx.pixels[yy][left], static_cast<size_t>(w));
+            p += w;
+            continue;
+        }
         for (int xx = left; xx <= right; ++xx) *p++ = static_cast<std::uint8_t>(getpixel(xx, yy));
+    }
 }
 
 void putimage(int left, int top, const void* buffer, int) {

@@ -1,0 +1,268 @@
+// The keyboard buffer, the text console, the speaker, the clock and the script runner, each
+// driven the way the game drives them: through plat::run on the headless backend.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/platform.h"
+#include "platform/png.h"
+#include "platform/script.h"
+#include "support.h"
+#include "wav.h"
+
+using namespace plat;
+
+namespace {
+
+// What the entries of these tests saw, for the test to look at afterwards.
+std::vector<unsigned> seenKeys;
+std::vector<long long> seenPolls;
+
+TEST(Keyboard, FifteenKeysFirstInFirstOutAndTheSixteenthIsDropped) {
+    resetKeyboard();
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(pressKey(static_cast<std::uint16_t>(0x1E61 + i)), i < 15);
+    EXPECT_EQ(keysWaiting(), 15);
+    test::runEntry(
+        [](int, char**) {
+            seenKeys.clear();
+            return 0;
+        },
+        {"--headless"});
+    // run() starts from an empty buffer
+    EXPECT_EQ(keysWaiting(), 0);
+}
+
+TEST(Keyboard, TestDoesNotTakeReadTakesFlushEmptiesGetchSplitsExtendedKeys) {
+    std::string dir = test::freshDir("keyboard");
+    test::writeFile(dir + "/s.txt", "key a\nkey Up\nkey ß\nkey F2\nkey Esc\ntype Zq!\n");
+    int code = test::runEntry(
+        [](int, char**) {
+            seenKeys.clear();
+            seenKeys.push_back(bioskey(1));
+            seenKeys.push_back(bioskey(1));
+            seenKeys.push_back(bioskey(0));
+            seenKeys.push_back(bioskey(0));
+            seenKeys.push_back(static_cast<unsigned>(getch()));
+            seenKeys.push_back(static_cast<unsigned>(getch()));
+            seenKeys.push_back(static_cast<unsigned>(getch()));
+            seenKeys.push_back(bioskey(0));
+            flushKeyboard();
+            seenKeys.push_back(static_cast<unsigned>(keysWaiting()));
+            return 7;
+        },
+        {"--headless", "--script", dir + "/s.txt"});
+    EXPECT_EQ(code, 7);
+    std::vector<unsigned> want = {0x1E61, 0x1E61, 0x1E61, 0x4800, 0xE1, 0, 0x3C, 0x011B, 0};
+    EXPECT_EQ(seenKeys, want);
+}
+
+TEST(Keyboard, NamedKeysAndCharactersHaveTheirBiosCodes) {
+    struct Case {
+        const char* name;
+        std::uint16_t code;
+    } cases[] = {{"Down", 0x5000}, {"Left", 0x4B00}, {"Right", 0x4D00}, {"F1", 0x3B00}, {"F3", 0x3D00},
+                 {"F12", 0x8600}, {"Enter", 0x1C0D}, {"Backspace", 0x0E08}, {"Space", 0x3920}, {"Tab", 0x0F09}};
+    for (const auto& c : cases) EXPECT_EQ(keyCodeForName(c.name).value_or(0), c.code) << c.name;
+    EXPECT_EQ(keyCodeForChar('J').value_or(0), 0x244A);
+    EXPECT_EQ(keyCodeForChar('n').value_or(0), 0x316E);
+    EXPECT_EQ(keyCodeForChar('7').value_or(0), 0x0837);
+    EXPECT_EQ(keyCodeForChar(0x84).value_or(0), 0x2884);  // ä on its German key
+    EXPECT_EQ(keyCodeForChar(0x9A).value_or(0), 0x1A9A);  // Ü
+}
+
+TEST(Console, WindowCursorWrapAndScrollRules) {
+    resetConsole();
+    textmode(3);
+    EXPECT_EQ(consoleCell(0, 0).fg, LIGHTGRAY);
+    window(11, 3, 13, 4);  // a window of 3 x 2 cells
+    textcolor(YELLOW);
+    textbackground(15);  // only the low three bits count
+    clrscr();
+    EXPECT_EQ(consoleCell(10, 2).bg, LIGHTGRAY);
+    cputs("abcdefg");  // wraps after the third column and scrolls on the last row
+    EXPECT_EQ(consoleRowUtf8(2).substr(10, 3), "def");
+    EXPECT_EQ(consoleRowUtf8(3).substr(10, 3), "g  ");
+    EXPECT_EQ(consoleRowUtf8(2).substr(13, 1), " ");
+    gotoxy(4, 1);  // outside the window: ignored
+    EXPECT_EQ(wherex(), 2);
+    EXPECT_EQ(wherey(), 2);
+    gotoxy(3, 1);
+    putch(0xE3);
+    EXPECT_EQ(consoleCell(12, 2).ch, 0xE3);
+    EXPECT_EQ(consoleCell(12, 2).fg, YELLOW);
+    window(0, 1, 80, 25);  // off the screen: ignored
+    gotoxy(3, 2);
+    EXPECT_EQ(consoleCursorColumn(), 12);
+    EXPECT_EQ(consoleCursorRow(), 3);
+    textmode(3);
+    EXPECT_EQ(consoleRowUtf8(2).substr(10, 3), "   ");
+    EXPECT_EQ(consoleCursorColumn(), 0);
+}
+
+TEST(Speaker, ToneRunKeepsOrderAndLengthsInTheWav) {
+    std::string dir = test::freshDir("speaker");
+    int code = test::runEntry(
+        [](int, char**) {
+            sound(18);  // ignored
+            pauseMicros(10000);
+            for (int f = 500; f <= 900; f += 100) {
+                sound(f);
+                pauseMicros(40000);
+            }
+            nosound();
+            pauseMicros(20000);
+            for (int i = 0; i < 20; ++i) {  // tones of one delay unit each
+                sound(1000 + 100 * i);
+                pauseMicros(769);
+            }
+            nosound();
+            return 0;
+        },
+        {"--headless", "--wav", dir + "/out.wav"});
+    EXPECT_EQ(code, 0);
+    const auto& log = speakerLog();
+    ASSERT_EQ(log.size(), 5u + 1u + 20u + 1u);
+    EXPECT_EQ(log[0].at, 10000);
+    EXPECT_EQ(log[0].divisor, kTimerHz / 500);
+    EXPECT_EQ(log[5].at, 210000);
+    EXPECT_EQ(log[5].divisor, 0);
+    EXPECT_EQ(log[7].at - log[6].at, 769);
+    test::Wav w = test::readWav(dir + "/out.wav");
+    ASSERT_EQ(w.rate, 44100);
+    for (int i = 0; i < 5; ++i) {
+        double f = test::frequencyBetween(w, 10000 + 40000 * i + 3000, 10000 + 40000 * (i + 1) - 3000);
+        EXPECT_NEAR(f, 500 + 100 * i, 30) << i;
+    }
+    EXPECT_NEAR(test::frequencyBetween(w, 212000, 229000), 0, 1);
+    EXPECT_NEAR(static_cast<double>(test::soundingMicros(w)), 200000 + 20 * 769, 6000);
+}
+
+TEST(Clock, TicksTimeOfDayDateAndSeedComeFromTheVirtualClock) {
+    static long ticks[3];
+    static TimeOfDay tod;
+    static Date date;
+    static long secs[2];
+    test::runEntry(
+        [](int, char**) {
+            ticks[0] = plat::clock();
+            pauseMicros(1000000);
+            ticks[1] = plat::clock();
+            secs[0] = calendarSeconds();
+            delay(3600000);
+            ticks[2] = plat::clock();
+            tod = gettime();
+            date = getdate();
+            secs[1] = calendarSeconds();
+            return 0;
+        },
+        {"--headless", "--clock", "1999-12-31T23:30:05", "--max-seconds", "5000"});
+    EXPECT_EQ(ticks[0], 0);
+    EXPECT_EQ(ticks[1], 18);
+    EXPECT_EQ(ticks[2], 65538);  // 3601 s at 18.2 a second
+    EXPECT_EQ(tod.hour, 0);
+    EXPECT_EQ(tod.minute, 30);
+    EXPECT_EQ(tod.second, 6);
+    EXPECT_EQ(date.day, 1);
+    EXPECT_EQ(date.month, 1);
+    EXPECT_EQ(date.year, 2000);
+    EXPECT_EQ(secs[1] - secs[0], 3600);
+    seedRandom(42);
+    int a = nextRandom(), b = nextRandom();
+    seedRandom(42);
+    EXPECT_EQ(nextRandom(), a);
+    EXPECT_EQ(nextRandom(), b);
+    for (int i = 0; i < 1000; ++i) {
+        int r = nextRandom();
+        ASSERT_GE(r, 0);
+        ASSERT_LE(r, 32767);
+    }
+}
+
+TEST(Script, MalformedLinesAndUnknownOptionsAreClearErrors) {
+    std::string error;
+    EXPECT_TRUE(parseScript("# fine\nwait 10\nidle\npolls 3\nkey Up\ntype ab c\nshot a.png\n", "s", error).size() == 6);
+    EXPECT_EQ(error, "");
+    const char* bad[] = {"wait x", "wait", "polls 0", "key Nope", "shot ../x.png", "shot a.jpg", "frobnicate",
+                         "idle now", "type "};
+    for (const char* b : bad) {
+        error.clear();
+        parseScript(std::string("idle\n") + b + "\n", "s.txt", error);
+        EXPECT_NE(error.find("s.txt line 2"), std::string::npos) << b << ": " << error;
+    }
+    std::string dir = test::freshDir("script-errors");
+    test::writeFile(dir + "/bad.txt", "idle\nwait soon\n");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(test::runEntry([](int, char**) { return 0; }, {"--headless", "--script", dir + "/bad.txt"}), 2);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("line 2"), std::string::npos);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(test::runEntry([](int, char**) { return 0; }, {"--frobnicate", "stray-argument"}), 2);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("unknown option '--frobnicate'"), std::string::npos);
+    EXPECT_NE(err.find("usage: nelavi"), std::string::npos);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(test::runEntry([](int, char**) { return 0; }, {"--warp", "11"}), 2);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("--warp"), std::string::npos);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(test::runEntry([](int, char**) { return 5; }, {"--help"}), 0);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("--max-seconds"), std::string::npos);
+}
+
+TEST(Script, IdlePollsAndWaitFollowTheProgram) {
+    std::string dir = test::freshDir("script-follow");
+    // The key after "polls 3" is first seen by the fourth test; "idle" is reached in the
+    // polling loop, "wait" lets game time pass while the program blocks.
+    test::writeFile(dir + "/s.txt", "polls 3\nkey x\nidle\nwait 2000\nkey y\n");
+    static long long firstSeen;
+    static std::int64_t readAt;
+    int code = test::runEntry(
+        [](int, char**) {
+            firstSeen = 0;
+            while (!bioskey(1)) {
+            }
+            firstSeen = pollCount();
+            bioskey(0);
+            while (!bioskey(1)) {
+            }
+            bioskey(0);
+            readAt = clockMicros();
+            bioskey(0);  // the script is used up: the program ends here with exit code 3
+            return 0;
+        },
+        {"--headless", "--script", dir + "/s.txt"});
+    EXPECT_EQ(code, 3);
+    EXPECT_EQ(firstSeen, 4);
+    EXPECT_GE(readAt, 2000000);
+    EXPECT_LT(readAt, 2100000);
+}
+
+TEST(Script, ShotsTextAndTheTimeLimit) {
+    std::string dir = test::freshDir("script-shots");
+    test::writeFile(dir + "/s.txt", "wait 100\nshot g.png\nidle\ntext t.txt\nshot t.png\nkey a\n");
+    int code = test::runEntry(
+        [](int, char**) -> int {
+            initgraph();
+            setfillstyle(SOLID_FILL, YELLOW);
+            bar(0, 0, 9, 9);
+            pauseMicros(200000);
+            restorecrtmode();
+            textmode(3);
+            cputs("Grüße ▓");
+            bioskey(0);
+            for (;;) pauseMicros(1000000);  // runs into --max-seconds
+        },
+        {"--headless", "--script", dir + "/s.txt", "--shots", dir, "--max-seconds", "10"});
+    EXPECT_EQ(code, 3);
+    EXPECT_TRUE(std::filesystem::exists(dir + "/g.png"));
+    EXPECT_EQ(test::readFile(dir + "/t.txt").substr(0, 12), "Grüße ▓\n");
+    int w, h;
+    std::string rgb;
+    ASSERT_TRUE(readPng(dir + "/t.png", w, h, rgb));
+    EXPECT_EQ(w, 640);
+    EXPECT_EQ(h, 400);
+    ASSERT_TRUE(readPng(dir + "/g.png", w, h, rgb));
+    EXPECT_EQ(h, 480);
+    EXPECT_EQ(static_cast<unsigned char>(rgb[0]), 0xFF);  // yellow
+    EXPECT_EQ(static_cast<unsigned char>(rgb[2]), 0x55);
+}
+
+}  // namespace

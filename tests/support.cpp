@@ -1,0 +1,115 @@
+#include "support.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "frame/program.h"
+#include "platform/png.h"
+
+namespace test {
+
+namespace fs = std::filesystem;
+
+std::string outputDir() {
+    std::string d = (fs::temp_directory_path() / "nelavi-test-output").string();
+    fs::create_directories(d);
+    return d;
+}
+
+std::string freshDir(const std::string& name) {
+    fs::path p = fs::temp_directory_path() / "nelavi-tests" / name;
+    fs::remove_all(p);
+    fs::create_directories(p);
+    return p.string();
+}
+
+std::string writeFile(const std::string& path, const std::string& content) {
+    std::ofstream(path, std::ios::binary) << content;
+    return path;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+int runEntry(plat::EntryPoint entry, const std::vector<std::string>& args) {
+    std::vector<std::string> all = {"nelavi"};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    return plat::run(static_cast<int>(all.size()), argv.data(), entry);
+}
+
+int runGame(const std::string& dir, const std::string& script, std::vector<std::string> extra) {
+    std::string path = writeFile(dir + "/script.txt", script);
+    std::vector<std::string> args = {"--headless", "--script", path, "--shots", dir, "--data", dir};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return runEntry(programEntry, args);
+}
+
+Box boxOf(int colour, int left, int top, int right, int bottom) {
+    Box b;
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x)
+            if (plat::getpixel(x, y) == colour) {
+                b.left = std::min(b.left, x);
+                b.right = std::max(b.right, x);
+                b.top = std::min(b.top, y);
+                b.bottom = std::max(b.bottom, y);
+            }
+    return b;
+}
+
+int countColour(int colour, int left, int top, int right, int bottom) {
+    int n = 0;
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x) n += plat::getpixel(x, y) == colour;
+    return n;
+}
+
+std::vector<unsigned char> snapshot() {
+    const unsigned char* fb = plat::framebuffer();
+    return {fb, fb + plat::kScreenWidth * plat::kScreenHeight};
+}
+
+namespace {
+void savePng(const std::vector<unsigned char>& px, const std::string& path, const std::vector<bool>* mark) {
+    std::vector<std::uint8_t> rgb(px.size() * 3);
+    for (size_t i = 0; i < px.size(); ++i) {
+        plat::Rgb c = plat::kVgaPalette[px[i] & 15];
+        if (mark && (*mark)[i]) c = {255, 0, 255};
+        rgb[3 * i] = c.r;
+        rgb[3 * i + 1] = c.g;
+        rgb[3 * i + 2] = c.b;
+    }
+    plat::writePng(path, plat::kScreenWidth, plat::kScreenHeight, rgb.data());
+}
+}  // namespace
+
+std::string compareScreens(const std::vector<unsigned char>& expected, const std::vector<unsigned char>& actual,
+                           const std::string& name) {
+    std::vector<bool> diff(expected.size());
+    int count = 0, firstX = -1, firstY = -1;
+    for (size_t i = 0; i < expected.size(); ++i)
+        if (expected[i] != actual[i]) {
+            diff[i] = true;
+            if (count++ == 0) {
+                firstX = static_cast<int>(i % plat::kScreenWidth);
+                firstY = static_cast<int>(i / plat::kScreenWidth);
+            }
+        }
+    if (count == 0) return "";
+    std::string base = outputDir() + "/" + name;
+    savePng(expected, base + "-expected.png", nullptr);
+    savePng(actual, base + "-actual.png", nullptr);
+    savePng(actual, base + "-diff.png", &diff);
+    return std::to_string(count) + " pixels differ, first at (" + std::to_string(firstX) + ", " +
+           std::to_string(firstY) + "); see " + base + "-{expected,actual,diff}.png";
+}
+
+}  // namespace test

@@ -1,0 +1,43 @@
+// Helpers of the tests: running the program (or a small entry of a test's own) in-process on
+// the headless backend, and looking at its screen.
+#pragma once
+
+#include <functional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace test {
+
+// A scratch directory, made afresh for each call.
+std::string freshDir(const std::string& name);
+std::string writeFile(const std::string& path, const std::string& content);
+std::string readFile(const std::string& path);
+
+// Runs `entry` under plat::run with the given arguments (the program name is added).
+int runEntry(plat::EntryPoint entry, const std::vector<std::string>& args);
+// Runs the game headless with a script given as text; the shots go into `dir`.
+int runGame(const std::string& dir, const std::string& script, std::vector<std::string> extra = {});
+
+struct Box {
+    int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+    bool empty() const { return right < 0; }
+};
+// The bounding box of all pixels of colour c in the given area of the screen.
+Box boxOf(int colour, int left = 0, int top = 0, int right = plat::kScreenWidth - 1,
+          int bottom = plat::kScreenHeight - 1);
+int countColour(int colour, int left = 0, int top = 0, int right = plat::kScreenWidth - 1,
+                int bottom = plat::kScreenHeight - 1);
+
+// The whole screen as colour numbers.
+std::vector<unsigned char> snapshot();
+// Compares two screens; on a difference writes both as PNG (and their difference) under
+// the test output directory for a person to open, and returns a message naming them.
+std::string compareScreens(const std::vector<unsigned char>& expected, const std::vector<unsigned char>& actual,
+                           const std::string& name);
+std::string outputDir();
+
+}  // namespace test

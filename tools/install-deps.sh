@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs from Debian's archive what building and playing Nelavi need, and with --test what
+# the tests need as well (a virtual X server and xdotool for the window test). Only missing
+# packages are installed; apt-get runs through sudo when not root.
+set -euo pipefail
+
+packages=(cmake g++ make pkg-config libsdl2-dev libpng-dev libgtest-dev libbenchmark-dev)
+case "${1:-}" in
+  --test) packages+=(xvfb xdotool imagemagick) ;;
+  --fonts) packages+=(python3 hershey-fonts-data console-setup-linux) ;;  # tools/gen_fonts.py
+  "") ;;
+  *) echo "usage: $0 [--test|--fonts]" >&2; exit 2 ;;
+esac
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
+echo "Installing: ${missing[*]}"
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
