@@ -1,9 +1,70 @@
+// The program's entry and its two loops: one pass of the outer loop per round, one pass of
+// the inner loop per worm step.
 #include "frame/program.h"
 
+#include "field/field.h"
+#include "frame/frame.h"
+#include "frame/game_state.h"
 #include "platform/platform.h"
+#include "screens/screens.h"
+#include "store/store.h"
+#include "worm/worm.h"
 
-int programEntry(int, char**) {
-    plat::initgraph();
-    plat::bioskey(0);
-    return 0;
+using namespace plat;
+
+namespace {
+
+void playRound() {
+    drawGameScreen();
+    gs.firstScreen = 0;
+    if (gs.gameLoaded == 0) {
+        if (gs.newGame == 1) startNewGame();
+        if (gs.newGame == 0) startNewRound();
+    } else {
+        startNewRound();
+        gs.bestOfAllShown = 0;
+        gs.bestListShown = 0;
+        setfillstyle(SOLID_FILL, LIGHTGREEN);
+        bar(100, 415, 300, 430);
+        readBestList();
+        setTempo(gs.tempo);
+        refreshPanel();
+        gs.gameLoaded = 0;
+    }
+    drawPictureLayout(gs.level);
+    spawnWorm();
+    do {
+        gameTick();
+        if (gs.roundOver == 0) {
+            gs.segmentColour = GREEN;
+            gs.eyeColour = YELLOW;
+            sound(gs.wormNoiseFreq);
+            drawSegment(gs.headX, gs.headY, GREEN, YELLOW);
+            nosound();
+            eraseTail();
+            shiftBody();
+            pictureExitCheck();
+            timeBarStep(gs.timeBarX);
+        }
+        gs.timeBarX = static_cast<std::int16_t>(gs.timeBarX + 1);
+    } while (gs.roundOver != 1);
+}
+
+}  // namespace
+
+int programEntry(int, char** argv) {
+    registerStateWriter();
+    gs = GameState{};
+    calibrateSpeed();
+    selectDrive(argv[0]);
+    initProgram();
+    applyWarp();
+    showTitleScreen();
+    checkDiskette();
+    introAndNameEntry();
+    do {
+        playRound();
+    } while (gs.wormsLeft >= 1);
+    restorecrtmode();
+    return 1;
 }

@@ -59,14 +59,17 @@ bool writeDataFileAtomic(const std::string& name, const std::string& content) {
 
 bool removeDataFile(const std::string& name) { return std::remove(dataPath(name).c_str()) == 0; }
 
-bool dataDirectoryWritable() {
+DriveProbe probeDataDirectory() {
     // A new, empty file that is removed at once; nothing that was there is touched.
     const std::string probe = dataPath(".nelavi-probe-" + std::to_string(getpid()));
     int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-    if (fd < 0) return errno == EEXIST;
+    if (fd < 0) {
+        if (errno == EROFS || errno == EACCES || errno == EPERM) return DriveProbe::WriteProtected;
+        return errno == EEXIST ? DriveProbe::Writable : DriveProbe::NotReady;
+    }
     ::close(fd);
     std::remove(probe.c_str());
-    return true;
+    return DriveProbe::Writable;
 }
 
 }  // namespace plat

@@ -18,7 +18,9 @@ std::FILE* openDataFile(const std::string& name, const char* mode);
 // the write fails.
 bool writeDataFileAtomic(const std::string& name, const std::string& content);
 bool removeDataFile(const std::string& name);
-// Whether the data directory accepts a new file, tested without changing any file there.
-bool dataDirectoryWritable();
+// Whether the data directory accepts a new file, tested without changing any file there:
+// write-protected means a read-only file system or no permission to write.
+enum class DriveProbe { Writable, WriteProtected, NotReady };
+DriveProbe probeDataDirectory();
 
 }  // namespace plat

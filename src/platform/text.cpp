@@ -14,12 +14,15 @@ using detail::gfx;
 
 namespace {
 
-// Scale of a stroked font per size step. Chosen so that every text of the game fits its box:
-// the small font at size 4 is 8 pixels from its capitals' top to its lowest descender (the
-// help lines stand 12 apart), and the gothic capitals at size 9 stay below 70 pixels wide.
+// Scale of a stroked font for each size (size 0 is size 4). Chosen so that every text of the
+// game fits its box: the small font at size 4 is 8 pixels from its capitals' top to its
+// lowest descender (its help lines stand 12 apart and its time-bar texts must stay inside a
+// bar 9 pixels high); the gothic title at size 1 stays above the field, its rhyme lines at
+// size 2 inside their box, and its capitals at size 9 below 70 pixels wide.
 double strokeScale(int font, int size) {
+    static constexpr double kGothic[11] = {1.0, 0.5, 0.6, 0.8, 1.0, 1.3, 1.6, 1.9, 2.2, 2.45, 2.8};
     int s = size <= 0 ? 4 : std::min(size, 10);
-    return font == GOTHIC_FONT ? 0.27 * s : s / 14.0;
+    return font == GOTHIC_FONT ? kGothic[s] : s / 14.0;
 }
 
 const fonts::StrokeFont* strokeFont(int font) {

@@ -1,0 +1,95 @@
+// The write-protection check of the program's diskette, when it runs from drive A.
+#include <vector>
+
+#include "frame/frame.h"
+#include "platform/platform.h"
+
+using namespace plat;
+
+namespace {
+
+constexpr int kWriteProtected = 0x03;
+constexpr int kNotReady = 0x80;
+
+// Drive A is the data directory: "reading the sector" always succeeds, and the write test
+// asks whether the directory accepts a new file, changing nothing that is there.
+int probeSectorRead(std::vector<unsigned char>&) { return 0; }
+int probeSectorWrite(const std::vector<unsigned char>&) {
+    switch (probeDataDirectory()) {
+        case DriveProbe::Writable: return 0;
+        case DriveProbe::WriteProtected: return kWriteProtected;
+        case DriveProbe::NotReady: return kNotReady;
+    }
+    return kNotReady;
+}
+
+struct TextLine {
+    int y;
+    const char* text;
+};
+constexpr TextLine kRequestLines[] = {
+    {156, "* Bitte nehmen Sie die Programmdiskette aus dem "},
+    {168, "  Laufwerk und entfernen Sie den Schreibschutz."},
+    {192, "* Legen Sie anschließend die Programmdiskette "},
+    {204, "  wieder ins Laufwerk und drücken Sie danach "},
+    {216, "  eine beliebige Taste."},
+    {276, "                                Vielen Dank"},
+};
+
+void windowShadow() {
+    setfillstyle(SOLID_FILL, DARKGRAY);
+    bar(108, 301, 528, 309);
+    bar(521, 98, 528, 309);
+}
+
+void waitingWindow() {
+    setfillstyle(SOLID_FILL, GREEN);
+    bar(100, 90, 520, 300);
+    windowShadow();
+    setcolor(YELLOW);
+    rectangle(102, 92, 518, 298);
+    outtextxy(120, 192, "           B I T T E     W A R T E N ");
+    outtextxy(120, 216, "     Ihr Rechnerconfiguration wird überprüft");
+}
+
+void requestWindow() {
+    setfillstyle(SOLID_FILL, RED);
+    bar(100, 90, 520, 300);
+    setcolor(YELLOW);
+    rectangle(102, 92, 518, 298);
+    setcolor(DARKGRAY);
+    setfillstyle(SOLID_FILL, DARKGRAY);
+    bar(10, 446, 621, 476);
+    setcolor(YELLOW);
+    settextstyle(DEFAULT_FONT, HORIZ_DIR, 0);
+    outtextxy(20, 453, "BELIEBIGE TASTE DRÜCKEN");
+    setcolor(WHITE);
+    outtextxy(20, 465, "Das Spiel beginnt");
+    setcolor(DARKGRAY);
+    windowShadow();
+    setcolor(YELLOW);
+    for (const auto& l : kRequestLines) outtextxy(120, l.y, l.text);
+    getch();
+    setfillstyle(SOLID_FILL, LIGHTBLUE);
+    bar(10, 446, 621, 476);
+}
+
+}  // namespace
+
+void checkDiskette() {
+    if (getdisk() != 0) return;
+    bool first = true;
+    int result;
+    do {
+        if (first) waitingWindow();
+        std::vector<unsigned char> buffer(513);
+        if (!first) {
+            waitingWindow();
+            delay(500);
+        }
+        result = probeSectorRead(buffer) == 0 ? probeSectorWrite(buffer) : 0;
+        buffer.clear();
+        if (result == kWriteProtected) requestWindow();
+        first = false;
+    } while (result == kWriteProtected);
+}

@@ -1,0 +1,3 @@
+#include "frame/game_state.h"
+
+GameState gs;

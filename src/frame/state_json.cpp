@@ -1,0 +1,88 @@
+// The game state as JSON, for the `state` command of the automation script.
+#include <sstream>
+#include <string>
+
+#include "frame/frame.h"
+#include "frame/game_state.h"
+#include "platform/platform.h"
+
+namespace {
+
+std::string jsonString(const char* s, int length) {
+    std::string out = "\"";
+    for (int i = 0; i < length; ++i) {
+        char c = s[i];
+        if (c == '"' || c == '\\') out += '\\';
+        if (static_cast<unsigned char>(c) < 0x20) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", c);
+            out += buf;
+            continue;
+        }
+        out += c;
+    }
+    return out + "\"";
+}
+
+std::string stateJson() {
+    std::ostringstream o;
+    auto num = [&](const char* name, long long v) { o << "  \"" << name << "\": " << v << ",\n"; };
+    o << "{\n";
+    num("score", gs.score);
+    num("wormsLeft", gs.wormsLeft);
+    num("applesLeft", gs.applesLeft);
+    num("level", gs.level);
+    num("tempo", gs.tempo);
+    num("stepDelay", gs.stepDelay);
+    num("tempoBonus", gs.tempoBonus);
+    num("speedFactor", gs.speedFactor);
+    num("configOverride", gs.configOverride);
+    num("configSpeedFactor", gs.configSpeedFactor);
+    num("soundOn", gs.soundOn);
+    num("wormNoiseFreq", gs.wormNoiseFreq);
+    num("inverseSteering", gs.inverseSteering);
+    num("panicScreen", gs.panicScreen);
+    num("gameStartClock", gs.gameStartClock);
+    o << "  \"playerName\": " << jsonString(gs.playerName, 16) << ",\n";
+    num("topScore", gs.topScore);
+    num("tenthScore", gs.tenthScore);
+    num("roundOver", gs.roundOver);
+    num("newGame", gs.newGame);
+    num("gameLoaded", gs.gameLoaded);
+    num("firstScreen", gs.firstScreen);
+    num("bestListShown", gs.bestListShown);
+    num("bestOfAllShown", gs.bestOfAllShown);
+    num("enoughTimeShown", gs.enoughTimeShown);
+    num("timeRanOut", gs.timeRanOut);
+    num("timeBarX", gs.timeBarX);
+    num("extraAppleIndex", gs.extraAppleIndex);
+    num("lastMinuteShown", gs.lastMinuteShown);
+    num("headX", gs.headX);
+    num("headY", gs.headY);
+    num("stepDx", gs.stepDx);
+    num("stepDy", gs.stepDy);
+    num("probeDx", gs.probeDx);
+    num("probeDy", gs.probeDy);
+    o << "  \"heading\": " << jsonString(&gs.heading, 1) << ",\n";
+    num("segmentColour", gs.segmentColour);
+    num("eyeColour", gs.eyeColour);
+    num("headIndex", gs.headIndex);
+    for (const auto& [name, body] : {std::pair{"bodyX", gs.bodyX}, std::pair{"bodyY", gs.bodyY}}) {
+        o << "  \"" << name << "\": [";
+        for (int i = 0; i <= gs.headIndex && i < kBodyLength; ++i) o << (i ? ", " : "") << body[i];
+        o << "],\n";
+    }
+    num("probeX", gs.probeX);
+    num("probeY", gs.probeY);
+    num("probeColour", gs.probeColour);
+    num("lastKey", gs.lastKey);
+    num("lastChar", gs.lastChar);
+    num("clockTicks", plat::clock());
+    num("clockMicros", plat::clockMicros());
+    o << "  \"polls\": " << plat::pollCount() << "\n}\n";
+    return o.str();
+}
+
+}  // namespace
+
+void registerStateWriter() { plat::setStateWriter(stateJson); }

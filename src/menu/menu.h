@@ -1,0 +1,4 @@
+// The pull-down main menu.
+#pragma once
+
+void runMainMenu();

@@ -1,0 +1,98 @@
+// The key bars at the bottom of the screen, and the pop-up for a key that is not accepted.
+#include <vector>
+
+#include "frame/frame.h"
+#include "frame/game_state.h"
+#include "platform/platform.h"
+#include "screens/screens.h"
+
+using namespace plat;
+
+namespace {
+
+struct KeyEntry {
+    int x;
+    const char* key;      // yellow, bottom at y 459
+    const char* meaning;  // white, bottom at y 471
+};
+
+// Fills the bar, then the keys in yellow and the meanings in white.
+void drawBar(int left, const std::vector<KeyEntry>& entries) {
+    setcolor(DARKGRAY);
+    setfillstyle(SOLID_FILL, DARKGRAY);
+    bar(left, 446, 621, 476);
+    settextstyle(DEFAULT_FONT, HORIZ_DIR, 0);
+    setcolor(YELLOW);
+    for (const auto& e : entries) outtextxy(e.x, 459, e.key);
+    setcolor(WHITE);
+    for (const auto& e : entries) outtextxy(e.x, 471, e.meaning);
+}
+
+void drawMenuBar(const std::vector<KeyEntry>& entries) {
+    settextjustify(LEFT_TEXT, BOTTOM_TEXT);
+    drawBar(10, entries);
+}
+
+const char* panicLabel(int screen) {
+    switch (screen) {
+        case 1: return "(PASCAL)";
+        case 2: return "(WORD)";
+        case 3: return "(DOS)";
+        default: return "";
+    }
+}
+
+}  // namespace
+
+void drawGameKeyBar() {
+    drawBar(7, {{10, "F1", "HILFE"},
+                {90, "F2", "Hauptmenü"},
+                {200, "ESC", "Spielabbruch"},
+                {330, "CURSOR-TASTEN", ""},
+                {475, "SPACE-TASTE", "Panik-Bild"},
+                {555, "", panicLabel(gs.panicScreen)}});
+    // The steering label comes last, in light red when the keys work the other way round.
+    setcolor(gs.inverseSteering == 1 ? LIGHTRED : WHITE);
+    outtextxy(330, 471, gs.inverseSteering == 1 ? "INVERSE Steuerung" : "Wurm-Steuerung");
+}
+
+void drawEscPromptKeyBar() { drawBar(10, {{20, "J oder j", "Spielabbruch"}, {150, "N oder n", "Zurück zum Spiel"}}); }
+
+void drawNewGamePromptKeyBar() { drawBar(10, {{20, "J oder j", "Neues Spiel"}, {150, "N oder n", "Zurück zu DOS"}}); }
+
+void drawMenuKeyBar() {
+    drawMenuBar({{20, "CURSORTASTEN / ANFANGSBUCHSTABE", "Auswahl"}, {300, "RETURN", "Bearbeitung"}, {550, "F1", "Hilfe"}});
+}
+
+void drawSelectionKeyBar() {
+    drawMenuBar({{20, "CURSORTASTEN ", "Auswahl"},
+                 {140, "RETURN", "Bearbeitung"},
+                 {265, "F3", "Zurück ohne Aktion"},
+                 {430, "F1", "Hilfe"}});
+}
+
+void drawNameFieldKeyBar() {
+    drawMenuBar({{10, "CURSORTASTEN ", "Auswahl"},
+                 {130, "F2", "Löschen im Feld >>"},
+                 {295, "RETURN", "Bearbeitung"},
+                 {405, "F3", "Zurück ohne Aktion"},
+                 {575, "F1", "Hilfe"}});
+}
+
+void wrongKeyPopup() {
+    std::vector<unsigned char> saved(imagesize(80, 360, 283, 428));
+    getimage(80, 360, 283, 428, saved.data());
+    setfillstyle(SOLID_FILL, LIGHTRED);
+    bar(80, 360, 275, 420);
+    setfillstyle(SOLID_FILL, DARKGRAY);
+    bar(90, 421, 282, 428);
+    bar(276, 366, 282, 428);
+    setcolor(YELLOW);
+    rectangle(83, 363, 272, 417);
+    settextstyle(DEFAULT_FONT, HORIZ_DIR, 0);
+    outtextxy(95, 380, "  !! Sie haben eine");
+    outtextxy(95, 395, "    F A L S C H E ");
+    outtextxy(95, 410, "  Taste gedrückt !!");
+    calibratedDelay(static_cast<std::int16_t>(gs.speedFactor * 250));
+    putimage(80, 360, saved.data(), COPY_PUT);
+}

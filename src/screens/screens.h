@@ -1,0 +1,22 @@
+// The screens around the game: the game screen and its panel, the title, the intro and name
+// entry, the key bars and pop-ups, and the exit screen.
+#pragma once
+
+void drawGameScreen();
+void startNewGame();
+void startNewRound();
+void updateClock();
+void drawPanelValues();
+
+void showTitleScreen();
+void animateWorm();
+void introAndNameEntry();
+[[noreturn]] void showExitScreen();
+
+void drawGameKeyBar();
+void drawEscPromptKeyBar();
+void drawNewGamePromptKeyBar();
+void drawMenuKeyBar();
+void drawSelectionKeyBar();
+void drawNameFieldKeyBar();
+void wrongKeyPopup();

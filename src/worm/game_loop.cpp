@@ -1,0 +1,163 @@
+// One pass of the game loop: the keys of a worm step, then the probe and the head's move.
+#include <vector>
+
+#include "frame/frame.h"
+#include "frame/game_state.h"
+#include "menu/menu.h"
+#include "panic/panic.h"
+#include "platform/platform.h"
+#include "screens/screens.h"
+#include "worm/worm.h"
+
+using namespace plat;
+
+namespace {
+
+struct TextLine {
+    int y;
+    const char* text;
+};
+
+constexpr TextLine kGameHelp[] = {
+    {120, "* CURSOR-TASTEN: Mit den CURSOR-Tasten können Sie das "},
+    {132, "         Würmschen in alle vier Richtungen steuern."},
+    {144, "* F2:    Durch Drücken der Taste F2 erscheint das Hauptmenü"},
+    {156, "         dieses Spieles. Sie können dort diverse Optionen"},
+    {168, "         auswählen. In diesem Menü können sie durch Auswahl "},
+    {180, "         des Punktes: ANLEITUNG , die komplette Spielanleitung "},
+    {192, "         einsehen. Dadurch ist es Ihnen möglich alle"},
+    {204, "         Möglichkeiten dieses Spieles einzusehen."},
+    {216, "* ESC:   Mit der ESC-Taste können Sie das Spiel verlassen"},
+    {228, "         Sie werden anschließend gefragt: ZURÜCK ZU DOS  (J/N)"},
+    {240, "*SPACE:  Am Bildschirm erscheint eine Softwaresimulation. Das Spiel"},
+    {252, "         kann sofort unterbrochen werden. Ungelegene Besucher denken"},
+    {264, "         Sie arbeiten z.B. in Turbo-PASCAL oder in WORD. Rücksprung"},
+    {276, "         ins aktuelle Spiel mit ESC. Die Simulation kann im Hauptmenü"},
+    {288, "         ausgewählt werden."},
+};
+
+bool isGameKey(std::uint16_t key, int ch) {
+    return key == KEY_UP || key == KEY_DOWN || key == KEY_RIGHT || key == KEY_LEFT || key == KEY_F1 ||
+           key == KEY_F2 || ch == 0x20 || ch == 0x1B;
+}
+
+std::uint16_t inverted(std::uint16_t key) {
+    switch (key) {
+        case KEY_UP: return KEY_DOWN;
+        case KEY_DOWN: return KEY_UP;
+        case KEY_LEFT: return KEY_RIGHT;
+        case KEY_RIGHT: return KEY_LEFT;
+        default: return key;
+    }
+}
+
+// Waits for a key and gives its character byte, after emptying the buffer.
+int freshAnswer() {
+    flushKeyboard();
+    while (!bioskey(1)) {
+    }
+    return bioskey(0) & 0xFF;
+}
+
+}  // namespace
+
+void gameTick() {
+    bool panicShown = false;
+    if (bioskey(1)) {
+        gs.lastKey = static_cast<std::uint16_t>(bioskey(0));
+        gs.lastChar = static_cast<std::int16_t>(gs.lastKey & 0xFF);
+        if (!isGameKey(gs.lastKey, gs.lastChar)) {
+            sound(1000);
+            calibratedDelay(static_cast<std::int16_t>(gs.speedFactor * 5));
+            nosound();
+        }
+        if (gs.lastChar == 0x1B) askQuitGame();
+        if (gs.lastChar == 0x20) {
+            panicShown = true;
+            showPanicScreen();
+            gs.roundOver = 1;
+            gs.newGame = 0;
+            gs.gameLoaded = 0;
+        }
+        if (gs.lastKey == KEY_F1) showGameHelp();
+        if (gs.lastKey == KEY_F2) {
+            runMainMenu();
+            drawGameKeyBar();
+        }
+        if (gs.inverseSteering == 1) gs.lastKey = inverted(gs.lastKey);
+        steerWorm(gs.lastKey);
+    }
+    if (!panicShown) {
+        checkNextCell();
+        gs.headX = static_cast<std::int16_t>(gs.headX + gs.stepDx);
+        gs.headY = static_cast<std::int16_t>(gs.headY + gs.stepDy);
+    }
+}
+
+void askQuitGame() {
+    std::vector<unsigned char> saved(imagesize(400, 360, 607, 428));
+    getimage(400, 360, 607, 428, saved.data());
+    setcolor(GREEN);
+    setfillstyle(SOLID_FILL, GREEN);
+    bar(400, 360, 600, 420);
+    setcolor(YELLOW);
+    settextstyle(DEFAULT_FONT, HORIZ_DIR, 1);
+    outtextxy(490, 373, "ESC");
+    line(404, 367, 480, 367);
+    line(520, 367, 596, 367);
+    line(404, 367, 404, 413);
+    line(596, 367, 596, 413);
+    line(404, 413, 596, 413);
+    outtextxy(450, 390, "ZURÜCK ZU DOS");
+    outtextxy(480, 405, "(J/N)");
+    setcolor(DARKGRAY);
+    setfillstyle(SOLID_FILL, DARKGRAY);
+    bar(410, 421, 607, 428);
+    bar(601, 368, 607, 428);
+    drawEscPromptKeyBar();
+    for (;;) {
+        int a = freshAnswer();
+        if (a == 'j' || a == 'J') showExitScreen();
+        if (a == 'n' || a == 'N') {
+            putimage(400, 360, saved.data(), COPY_PUT);
+            drawGameKeyBar();
+            return;
+        }
+        wrongKeyPopup();
+    }
+}
+
+void showGameHelp() {
+    std::vector<unsigned char> saved(imagesize(100, 90, 528, 309));
+    getimage(100, 90, 528, 309, saved.data());
+    setcolor(BLUE);
+    setfillstyle(SOLID_FILL, BLUE);
+    bar(100, 90, 520, 300);
+    setcolor(DARKGRAY);
+    setfillstyle(SOLID_FILL, DARKGRAY);
+    bar(7, 446, 621, 476);
+    setcolor(YELLOW);
+    settextstyle(DEFAULT_FONT, HORIZ_DIR, 0);
+    outtextxy(20, 459, "BELIEBIGE TASTE DRÜCKEN");
+    setcolor(WHITE);
+    outtextxy(20, 471, "Zurück zum Spiel");
+    setcolor(DARKGRAY);
+    setfillstyle(SOLID_FILL, DARKGRAY);
+    bar(108, 301, 528, 309);
+    bar(521, 98, 528, 309);
+    setcolor(YELLOW);
+    line(103, 97, 277, 97);
+    line(320, 97, 517, 97);
+    line(103, 97, 103, 293);
+    line(517, 97, 517, 293);
+    line(103, 293, 517, 293);
+    settextstyle(DEFAULT_FONT, HORIZ_DIR, 0);
+    outtextxy(280, 102, "HILFE");
+    settextstyle(SMALL_FONT, HORIZ_DIR, 4);
+    for (const auto& l : kGameHelp) outtextxy(110, l.y, l.text);
+    while (!bioskey(1)) {
+    }
+    bioskey(0);
+    putimage(100, 90, saved.data(), COPY_PUT);
+    drawGameKeyBar();
+}
