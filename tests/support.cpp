@@ -36,8 +36,8 @@ std::string readFile(const std::string& path) {
     return s.str();
 }
 
-int runEntry(plat::EntryPoint entry, const std::vector<std::string>& args) {
-    std::vector<std::string> all = {"nelavi"};
+int runEntry(plat::EntryPoint entry, const std::vector<std::string>& args, const std::string& argv0) {
+    std::vector<std::string> all = {argv0};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& a : all) argv.push_back(a.data());
@@ -50,6 +50,33 @@ int runGame(const std::string& dir, const std::string& script, std::vector<std::
     std::vector<std::string> args = {"--headless", "--script", path, "--shots", dir, "--data", dir};
     args.insert(args.end(), extra.begin(), extra.end());
     return runEntry(programEntry, args);
+}
+
+long long jsonNumber(const std::string& json, const std::string& name) {
+    size_t p = json.find("\"" + name + "\": ");
+    if (p == std::string::npos) return -999999;
+    return std::stoll(json.substr(p + name.size() + 4));
+}
+
+bool textShown(int x, int y, const char* text, int colour, int font, int size) {
+    std::vector<unsigned char> actual = snapshot();
+    std::vector<unsigned char> buf(plat::imagesize(0, 0, 639, 479));
+    plat::getimage(0, 0, 639, 479, buf.data());
+    plat::setfillstyle(plat::SOLID_FILL, 0);
+    plat::bar(0, 0, 639, 479);
+    plat::setcolor(15);
+    plat::settextjustify(plat::LEFT_TEXT, plat::BOTTOM_TEXT);
+    plat::settextstyle(font, plat::HORIZ_DIR, size);
+    plat::outtextxy(x, y, text);
+    std::vector<unsigned char> mask = snapshot();
+    plat::putimage(0, 0, buf.data(), plat::COPY_PUT);
+    int lit = 0;
+    for (size_t i = 0; i < mask.size(); ++i) {
+        if (mask[i] != 15) continue;
+        ++lit;
+        if (actual[i] != colour) return false;
+    }
+    return lit > 0;
 }
 
 Box boxOf(int colour, int left, int top, int right, int bottom) {

@@ -18,9 +18,16 @@ std::string writeFile(const std::string& path, const std::string& content);
 std::string readFile(const std::string& path);
 
 // Runs `entry` under plat::run with the given arguments (the program name is added).
-int runEntry(plat::EntryPoint entry, const std::vector<std::string>& args);
+int runEntry(plat::EntryPoint entry, const std::vector<std::string>& args, const std::string& argv0 = "nelavi");
 // Runs the game headless with a script given as text; the shots go into `dir`.
 int runGame(const std::string& dir, const std::string& script, std::vector<std::string> extra = {});
+
+// A number field of the game's state JSON.
+long long jsonNumber(const std::string& json, const std::string& name);
+
+// Whether `text` stands at (x, y) in `colour`, drawn with the given font and size under left
+// and bottom justification: every pixel the text would set has that colour.
+bool textShown(int x, int y, const char* text, int colour, int font = plat::DEFAULT_FONT, int size = 1);
 
 struct Box {
     int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;

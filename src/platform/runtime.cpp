@@ -49,6 +49,7 @@ struct Runtime {
     long long startSeconds = 0;  // the local time at start, counted as if it were UTC
     unsigned randomState = 1;
     StateWriter stateWriter = nullptr;
+    InputHook inputHook = nullptr;
 } rt;
 
 bool realTime() { return rt.backend && rt.backend->realTime(); }
@@ -119,9 +120,11 @@ void resetAll() {
     resetConsole();
     resetKeyboard();
     resetDrives();
-    StateWriter keep = rt.stateWriter;
+    StateWriter keepWriter = rt.stateWriter;
+    InputHook keepHook = rt.inputHook;
     rt = Runtime();
-    rt.stateWriter = keep;
+    rt.stateWriter = keepWriter;
+    rt.inputHook = keepHook;
 }
 
 void dumpConsoleToTerminal() {
@@ -150,6 +153,7 @@ const Options& options() { return rt.opts; }
 bool displayAvailable() { return rt.backend && rt.backend->hasDisplay(); }
 std::string displayProblem() { return rt.backend ? rt.backend->displayProblem() : "no backend"; }
 void setStateWriter(StateWriter writer) { rt.stateWriter = writer; }
+void setInputHook(InputHook hook) { rt.inputHook = hook; }
 long long pollCount() { return rt.polls; }
 
 // ---- time ----
@@ -190,7 +194,10 @@ int nextRandom() {
 
 // ---- keyboard hooks ----
 
-void beforeKeyTest() { rt.backend->pumpEvents(); }
+void beforeKeyTest() {
+    rt.backend->pumpEvents();
+    if (rt.inputHook) rt.inputHook();
+}
 
 void afterKeyTest(bool keyWaiting) {
     ++rt.polls;
@@ -214,6 +221,7 @@ void waitForKeyPress() {
     ++rt.polls;
     for (;;) {
         rt.backend->pumpEvents();
+        if (rt.inputHook) rt.inputHook();
         if (keysWaiting() > 0) return;
         rt.script.advance(ScriptEvent::Idle);
         if (keysWaiting() > 0) return;

@@ -32,6 +32,11 @@ std::string displayProblem();
 using StateWriter = std::string (*)();
 void setStateWriter(StateWriter writer);
 
+// Called before every test for a waiting key and every wait for one: an in-process player of
+// the tests looks at the screen there and presses its keys. nullptr removes it.
+using InputHook = void (*)();
+void setInputHook(InputHook hook);
+
 // How many times the program has tested for a waiting key.
 long long pollCount();
 
