@@ -204,6 +204,23 @@ TEST(GameScreen, ResetsKeepAndClearExactlyTheirFields) {
         {"--headless"});
 }
 
+TEST(GameScreen, EarnedBestListMessagesStandOnTheNewScreenTheSecondReplacingTheFirst) {
+    for (int both = 0; both <= 1; ++both) {
+        initgraph();
+        settextjustify(LEFT_TEXT, BOTTOM_TEXT);
+        gs = GameState{};
+        gs.firstScreen = 0;
+        gs.bestListShown = 1;
+        gs.bestOfAllShown = static_cast<std::int16_t>(both);
+        gs.enoughTimeShown = 1;
+        drawGameScreen();
+        EXPECT_EQ(test::textShown(110, 430, " ! Du bist in der Bestenliste !", RED, SMALL_FONT, 4), both == 0);
+        EXPECT_EQ(test::textShown(110, 430, " ! BESTER Spieler aller Zeiten !", RED, SMALL_FONT, 4), both == 1);
+        EXPECT_EQ(gs.enoughTimeShown, 0);
+    }
+    gs = GameState{};
+}
+
 TEST(GameScreen, ClockRedrawsOnlyWhenTheMinuteChanges) {
     test::runEntry(
         [](int, char**) {

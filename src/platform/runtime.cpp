@@ -218,6 +218,7 @@ void afterKeyTest(bool keyWaiting) {
 
 void waitForKeyPress() {
     rt.emptyTests = 0;
+    if (keysWaiting() > 0) return;  // a read of a waiting key is no test
     ++rt.polls;
     for (;;) {
         rt.backend->pumpEvents();
