@@ -143,10 +143,7 @@ TEST(GameScreen, PanelLabelsValuesTitleAndClock) {
 TEST(GameScreen, ResetsKeepAndClearExactlyTheirFields) {
     test::runEntry(
         [](int, char**) {
-            initgraph();
-            settextjustify(LEFT_TEXT, BOTTOM_TEXT);
-            gs = GameState{};
-            gs.speedFactor = 20;
+            test::freshPlay();
             auto scramble = [] {
                 gs.score = 120;
                 gs.wormsLeft = 2;

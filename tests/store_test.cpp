@@ -147,10 +147,7 @@ TEST(BestList, ViewingShowsTheProvisionalResultAndChangesNoFile) {
     int code = entered(
         dir,
         [](int, char**) {
-            initgraph();
-            settextjustify(LEFT_TEXT, BOTTOM_TEXT);
-            gs = GameState{};
-            gs.speedFactor = 20;
+            test::freshPlay();
             std::memcpy(gs.playerName, " Bert           ", 17);
             readBestList();
             gs.score = 75;
@@ -186,10 +183,7 @@ TEST(BestList, ErasingWipesTheRowsAndWritesTheDefaultList) {
     entered(
         dir,
         [](int, char**) {
-            initgraph();
-            settextjustify(LEFT_TEXT, BOTTOM_TEXT);
-            gs = GameState{};
-            gs.speedFactor = 20;
+            test::freshPlay();
             readBestList();
             eraseBestList();
             tenthAfter = gs.tenthScore;

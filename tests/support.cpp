@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "frame/game_state.h"
 #include "frame/program.h"
 #include "platform/png.h"
 
@@ -50,6 +51,13 @@ int runGame(const std::string& dir, const std::string& script, std::vector<std::
     std::vector<std::string> args = {"--headless", "--script", path, "--shots", dir, "--data", dir};
     args.insert(args.end(), extra.begin(), extra.end());
     return runEntry(programEntry, args);
+}
+
+void freshPlay() {
+    plat::initgraph();
+    plat::settextjustify(plat::LEFT_TEXT, plat::BOTTOM_TEXT);
+    gs = GameState{};
+    gs.speedFactor = 20;
 }
 
 long long jsonNumber(const std::string& json, const std::string& name) {

@@ -22,6 +22,10 @@ int runEntry(plat::EntryPoint entry, const std::vector<std::string>& args, const
 // Runs the game headless with a script given as text; the shots go into `dir`.
 int runGame(const std::string& dir, const std::string& script, std::vector<std::string> extra = {});
 
+// A fresh screen and game state as play has them: graphics on, text justified left and
+// bottom, the start values, speed class 20.
+void freshPlay();
+
 // A number field of the game's state JSON.
 long long jsonNumber(const std::string& json, const std::string& name);
 

@@ -41,10 +41,7 @@ TEST(Worm, EachKindOfObstacleCostsAWormWithItsCause) {
 TEST(Worm, MessagesOfALostWormAndOfTheLastOne) {
     test::runEntry(
         [](int, char**) {
-            initgraph();
-            settextjustify(LEFT_TEXT, BOTTOM_TEXT);
-            gs = GameState{};
-            gs.speedFactor = 20;
+            test::freshPlay();
             wormLostMessage(6);
             return 0;
         },
@@ -66,10 +63,7 @@ TEST(Worm, MessagesOfALostWormAndOfTheLastOne) {
     test::writeFile(dir + "/s.txt", "idle\nkey x\nidle\nkey n\n");
     int code = test::runEntry(
         [](int, char**) {
-            initgraph();
-            settextjustify(LEFT_TEXT, BOTTOM_TEXT);
-            gs = GameState{};
-            gs.speedFactor = 20;
+            test::freshPlay();
             gs.wormsLeft = 0;
             lastWormLostMessage(1);
             return 0;
@@ -83,10 +77,7 @@ TEST(Worm, LastWormBoxAndTheQuestion) {
     test::writeFile(dir + "/s.txt", "idle\nshot q.png\n");
     test::runEntry(
         [](int, char**) {
-            initgraph();
-            settextjustify(LEFT_TEXT, BOTTOM_TEXT);
-            gs = GameState{};
-            gs.speedFactor = 20;
+            test::freshPlay();
             lastWormLostMessage(2);
             return 0;
         },
@@ -126,9 +117,7 @@ char tickHeading;
 void oneTick() {
     test::runEntry(
         [](int, char**) {
-            initgraph();
-            gs = GameState{};
-            gs.speedFactor = 20;
+            test::freshPlay();
             gs.headX = 300;
             gs.headY = 300;
             gs.heading = tickHeading;
@@ -180,10 +169,7 @@ TEST(Worm, EscThenNRestoresTheBoxPixelsExactly) {
     test::writeFile(dir + "/s.txt", "idle\nshot question.png\nkey y\nidle\nkey N\n");
     int code = test::runEntry(
         [](int, char**) {
-            initgraph();
-            settextjustify(LEFT_TEXT, BOTTOM_TEXT);
-            gs = GameState{};
-            gs.speedFactor = 20;
+            test::freshPlay();
             drawGameScreen();
             drawPictureLayout(3);
             beforeEsc = test::snapshot();
@@ -209,10 +195,7 @@ TEST(Worm, HelpWindowStandsUntilAnyKeyAndGivesBackTheField) {
     });
     test::runEntry(
         [](int, char**) {
-            initgraph();
-            settextjustify(LEFT_TEXT, BOTTOM_TEXT);
-            gs = GameState{};
-            gs.speedFactor = 20;
+            test::freshPlay();
             drawGameScreen();
             drawPictureLayout(10);
             beforeHelp = test::snapshot();
@@ -252,9 +235,7 @@ int applesBefore;
 void eatOne() {
     test::runEntry(
         [](int, char**) {
-            initgraph();
-            gs = GameState{};
-            gs.speedFactor = 20;
+            test::freshPlay();
             gs.tempo = appleTempo;
             setTempo(appleTempo);
             gs.inverseSteering = static_cast<std::int16_t>(appleInverse);
@@ -300,9 +281,7 @@ TEST(TimeBar, RunsOutInThe133rdStepAfterAResetAndThe132ndAfterAnApple) {
     static int firstOut, secondOut, tempoRaisedAt, applesAtMost;
     test::runEntry(
         [](int, char**) {
-            initgraph();
-            gs = GameState{};
-            gs.speedFactor = 20;
+            test::freshPlay();
             gs.extraAppleIndex = 10;
             setTempo(3);
             std::fill(pickedPositions, pickedPositions + 16, 5);
@@ -336,10 +315,7 @@ TEST(TimeBar, RunsOutInThe133rdStepAfterAResetAndThe132ndAfterAnApple) {
 TEST(TimeBar, NoTimeOutOnceTheLastAppleIsEatenAndEnoughTimeIsShown) {
     test::runEntry(
         [](int, char**) {
-            initgraph();
-            settextjustify(LEFT_TEXT, BOTTOM_TEXT);
-            gs = GameState{};
-            gs.speedFactor = 20;
+            test::freshPlay();
             gs.applesLeft = 0;
             for (int x = 380; x < 700; ++x) timeBarStep(static_cast<std::int16_t>(x));
             EXPECT_EQ(gs.timeRanOut, 0);
@@ -354,10 +330,7 @@ TEST(Scoring, BestListMessagesAreStrictAndShownOnce) {
     static int shown[4];
     test::runEntry(
         [](int, char**) {
-            initgraph();
-            settextjustify(LEFT_TEXT, BOTTOM_TEXT);
-            gs = GameState{};
-            gs.speedFactor = 20;
+            test::freshPlay();
             gs.tenthScore = 50;
             gs.topScore = 200;
             gs.score = 50;
@@ -394,9 +367,7 @@ TEST(Scoring, TheBonusOnlyBeforeTheFirstTimeOutOfTheGame) {
         r = ranOut;
         test::runEntry(
             [](int, char**) {
-                initgraph();
-                gs = GameState{};
-                gs.speedFactor = 20;
+                test::freshPlay();
                 gs.topScore = gs.tenthScore = 30000;
                 gs.level = 4;
                 gs.applesLeft = 0;
@@ -435,10 +406,7 @@ TEST(Outcomes, AnotherGameAfterALostOrAWonGame) {
         test::writeFile(dir + "/s.txt", "key j\nidle\nkey q\nidle\nkey j\n");
         test::runEntry(
             [](int, char**) {
-                initgraph();
-                settextjustify(LEFT_TEXT, BOTTOM_TEXT);
-                gs = GameState{};
-                gs.speedFactor = 20;
+                test::freshPlay();
                 gs.tempo = static_cast<std::int16_t>(tempo);
                 gs.level = 10;
                 gs.score = 500;

@@ -93,7 +93,7 @@ void drawGameScreen() {
     gs.enoughTimeShown = 0;
 }
 
-void drawPanelValues() {
+void drawPanelNumbers() {
     setcolor(LIGHTRED);
     settextstyle(DEFAULT_FONT, HORIZ_DIR, 1);
     outtextxy(80, 400, panel.scoreText);
@@ -101,6 +101,10 @@ void drawPanelValues() {
     outtextxy(80, 430, panel.applesText);
     outtextxy(220, 400, panel.pictureText);
     outtextxy(220, 415, panel.tempoText);
+}
+
+void drawPanelValues() {
+    drawPanelNumbers();
     drawClockText();
 }
 

@@ -79,6 +79,13 @@ void drawNameFieldKeyBar() {
                  {575, "F1", "Hilfe"}});
 }
 
+unsigned readFreshKey() {
+    flushKeyboard();
+    while (!bioskey(1)) {
+    }
+    return bioskey(0);
+}
+
 void wrongKeyPopup() {
     std::vector<unsigned char> saved(imagesize(80, 360, 283, 428));
     getimage(80, 360, 283, 428, saved.data());

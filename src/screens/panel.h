@@ -18,6 +18,8 @@ inline constexpr const char* kBestOfAllMessage = " ! BESTER Spieler aller Zeiten
 
 // Score, worms, apples, picture and tempo into their buffers.
 void convertPanelValues();
+// Score, worms, apples, picture and tempo at their places, light red in the 8x8 font.
+void drawPanelNumbers();
 // Hour, colon and minute at their places, in the colour and font in effect.
 void drawClockText();
 // One of the two best-list messages in the panel's message area.

@@ -20,3 +20,5 @@ void drawMenuKeyBar();
 void drawSelectionKeyBar();
 void drawNameFieldKeyBar();
 void wrongKeyPopup();
+// Empties the keyboard buffer, waits until a key is waiting and reads it.
+unsigned readFreshKey();

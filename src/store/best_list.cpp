@@ -210,11 +210,7 @@ void viewBestList() {
     outtextxy(20, 459, "F2");
     setcolor(WHITE);
     outtextxy(20, 471, "Zurück zum Hauptmenü");
-    for (;;) {
-        flushKeyboard();
-        if (bioskey(0) == KEY_F2) break;
-        wrongKeyPopup();
-    }
+    while (readFreshKey() != KEY_F2) wrongKeyPopup();
     putimage(120, 160, saved.data(), COPY_PUT);
 }
 

@@ -51,14 +51,6 @@ std::uint16_t inverted(std::uint16_t key) {
     }
 }
 
-// Waits for a key and gives its character byte, after emptying the buffer.
-int freshAnswer() {
-    flushKeyboard();
-    while (!bioskey(1)) {
-    }
-    return bioskey(0) & 0xFF;
-}
-
 }  // namespace
 
 void gameTick() {
@@ -116,7 +108,7 @@ void askQuitGame() {
     bar(601, 368, 607, 428);
     drawEscPromptKeyBar();
     for (;;) {
-        int a = freshAnswer();
+        int a = static_cast<int>(readFreshKey() & 0xFF);
         if (a == 'j' || a == 'J') showExitScreen();
         if (a == 'n' || a == 'N') {
             putimage(400, 360, saved.data(), COPY_PUT);

@@ -111,10 +111,7 @@ void askAnotherGame(GameEnd end) {
     bar(601, 368, 607, 428);
     drawNewGamePromptKeyBar();
     for (;;) {
-        flushKeyboard();
-        while (!bioskey(1)) {
-        }
-        int a = bioskey(0) & 0xFF;
+        int a = static_cast<int>(readFreshKey() & 0xFF);
         if (a == 'n' || a == 'N') showExitScreen();
         if (a == 'j' || a == 'J') {
             putimage(400, 360, saved.data(), COPY_PUT);

@@ -56,13 +56,7 @@ void refreshPanel() {
     setfillstyle(SOLID_FILL, field::kPanel);
     bar(80, 390, 110, 430);
     bar(220, 390, 230, 420);
-    setcolor(LIGHTRED);
-    settextstyle(DEFAULT_FONT, HORIZ_DIR, 1);
-    outtextxy(80, 400, panel.scoreText);
-    outtextxy(80, 415, panel.wormsText);
-    outtextxy(80, 430, panel.applesText);
-    outtextxy(220, 400, panel.pictureText);
-    outtextxy(220, 415, panel.tempoText);
+    drawPanelNumbers();
     auto celebrate = [] {
         for (int i = 0; i < 3; ++i) toneRun(100, 2000, 50, static_cast<std::int16_t>(gs.speedFactor / 2));
     };
