@@ -8,8 +8,10 @@ out=$(mktemp -d)
 display=":$((90 + RANDOM % 100))"
 Xvfb "$display" -screen 0 1600x1200x24 -nolisten tcp >"$out/xvfb.log" 2>&1 &
 xvfb=$!
-trap 'kill $xvfb 2>/dev/null; rm -rf "$out"' EXIT
+trap 'kill $xvfb 2>/dev/null; [ "${KEEP_OUT:-}" ] || rm -rf "$out"' EXIT
 export DISPLAY="$display" SDL_AUDIODRIVER=dummy
+# Under the sanitizer build, the X, D-Bus and GL libraries leave their own allocations behind.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"
 for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
 
 "$probe" --scale 2 --expect "$out/expected.png" >"$out/keys.txt" 2>"$out/probe.log" &
