@@ -110,24 +110,24 @@ ParseResult parseOptions(int argc, char** argv) {
             arg = arg.substr(0, eq);
             inlineValue = true;
         }
-        const OptionSpec* spec = nullptr;
+        const OptionSpec* option = nullptr;
         for (const auto& o : kOptions)
-            if (arg == o.name) spec = &o;
-        if (!spec) {
+            if (arg == o.name) option = &o;
+        if (!option) {
             r.error = "unknown option '" + arg + "'";
             return r;
         }
-        if (spec->argument && !inlineValue) {
+        if (option->argument && !inlineValue) {
             if (i + 1 >= argc) {
-                r.error = arg + " needs " + spec->argument;
+                r.error = arg + " needs " + option->argument;
                 return r;
             }
             value = argv[++i];
-        } else if (!spec->argument && inlineValue) {
+        } else if (!option->argument && inlineValue) {
             r.error = arg + " takes no value";
             return r;
         }
-        if (std::string e = spec->apply(r.options, value); !e.empty()) {
+        if (std::string e = option->apply(r.options, value); !e.empty()) {
             r.error = e;
             return r;
         }

@@ -79,6 +79,22 @@ void drawNameFieldKeyBar() {
                  {575, "F1", "Hilfe"}});
 }
 
+std::vector<unsigned char> openQuestionBox() {
+    std::vector<unsigned char> saved(imagesize(400, 360, 607, 428));
+    getimage(400, 360, 607, 428, saved.data());
+    setcolor(GREEN);
+    setfillstyle(SOLID_FILL, GREEN);
+    bar(400, 360, 600, 420);
+    return saved;
+}
+
+void drawQuestionShadow() {
+    setcolor(DARKGRAY);
+    setfillstyle(SOLID_FILL, DARKGRAY);
+    bar(410, 421, 607, 428);
+    bar(601, 368, 607, 428);
+}
+
 unsigned readFreshKey() {
     flushKeyboard();
     while (!bioskey(1)) {

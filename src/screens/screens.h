@@ -2,6 +2,8 @@
 // entry, the key bars and pop-ups, and the exit screen.
 #pragma once
 
+#include <vector>
+
 void drawGameScreen();
 void startNewGame();
 void startNewRound();
@@ -20,5 +22,10 @@ void drawMenuKeyBar();
 void drawSelectionKeyBar();
 void drawNameFieldKeyBar();
 void wrongKeyPopup();
+
+// The green question box at the right of the panel: saves the area it and its shadow cover
+// (400, 360)-(607, 428) and draws the box; the caller draws frame and question into it.
+std::vector<unsigned char> openQuestionBox();
+void drawQuestionShadow();
 // Empties the keyboard buffer, waits until a key is waiting and reads it.
 unsigned readFreshKey();

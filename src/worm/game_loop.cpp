@@ -87,11 +87,7 @@ void gameTick() {
 }
 
 void askQuitGame() {
-    std::vector<unsigned char> saved(imagesize(400, 360, 607, 428));
-    getimage(400, 360, 607, 428, saved.data());
-    setcolor(GREEN);
-    setfillstyle(SOLID_FILL, GREEN);
-    bar(400, 360, 600, 420);
+    std::vector<unsigned char> saved = openQuestionBox();
     setcolor(YELLOW);
     settextstyle(DEFAULT_FONT, HORIZ_DIR, 1);
     outtextxy(490, 373, "ESC");
@@ -102,10 +98,7 @@ void askQuitGame() {
     line(404, 413, 596, 413);
     outtextxy(450, 390, "ZURÜCK ZU DOS");
     outtextxy(480, 405, "(J/N)");
-    setcolor(DARKGRAY);
-    setfillstyle(SOLID_FILL, DARKGRAY);
-    bar(410, 421, 607, 428);
-    bar(601, 368, 607, 428);
+    drawQuestionShadow();
     drawEscPromptKeyBar();
     for (;;) {
         int a = static_cast<int>(readFreshKey() & 0xFF);

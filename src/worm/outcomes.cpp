@@ -95,20 +95,13 @@ void pictureExitCheck() {
 }
 
 void askAnotherGame(GameEnd end) {
-    std::vector<unsigned char> saved(imagesize(400, 360, 607, 428));
-    getimage(400, 360, 607, 428, saved.data());
-    setcolor(GREEN);
-    setfillstyle(SOLID_FILL, GREEN);
-    bar(400, 360, 600, 420);
+    std::vector<unsigned char> saved = openQuestionBox();
     setcolor(YELLOW);
     settextstyle(DEFAULT_FONT, HORIZ_DIR, 1);
     rectangle(404, 367, 596, 413);
     outtextxy(450, 390, "NOCH EIN SPIEL");
     outtextxy(480, 405, "(J/N)");
-    setcolor(DARKGRAY);
-    setfillstyle(SOLID_FILL, DARKGRAY);
-    bar(410, 421, 607, 428);
-    bar(601, 368, 607, 428);
+    drawQuestionShadow();
     drawNewGamePromptKeyBar();
     for (;;) {
         int a = static_cast<int>(readFreshKey() & 0xFF);
