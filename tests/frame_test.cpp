@@ -111,6 +111,21 @@ TEST(Startup, TheWholeProgramReachesTheMainLoopWithTheStartValues) {
     EXPECT_EQ(test::readFile(dir + "/besten.dat").substr(0, 30), "0 Wurmfreund_Nr1. 24 12 1989\n0");
 }
 
+TEST(Startup, ARoundEndingWithoutWormsEndsTheProgramInTextModeWithExitCodeOne) {
+    // In play the last worm always leads to the question; here the round is ended with none
+    // left, as only a fault could, to see the outer loop run out.
+    setInputHook([] {
+        if (gs.roundOver == 0 && gs.headIndex == 10) {
+            gs.wormsLeft = 0;
+            gs.roundOver = 1;
+        }
+    });
+    int code = test::runGame(test::freshDir("no-worms"), "", {"--max-seconds", "60"});
+    setInputHook(nullptr);
+    EXPECT_EQ(code, 1);
+    EXPECT_FALSE(inGraphicsMode());
+}
+
 TEST(Startup, WithoutAScreenTheFourLinesAndExitCodeZero) {
     std::string dir = test::freshDir("novga");
     testing::internal::CaptureStdout();
