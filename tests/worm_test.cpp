@@ -289,7 +289,6 @@ TEST(TimeBar, RunsOutInThe133rdStepAfterAResetAndThe132ndAfterAnApple) {
             applesAtMost = 0;
             int timeouts = 0;
             for (int step = 1; step <= 133 * 9; ++step) {
-                std::int16_t before = gs.timeRanOut;
                 int extraBefore = gs.extraAppleIndex;
                 if (step == 200) gs.timeBarX = 381;  // an apple in this step
                 timeBarStep(gs.timeBarX);
@@ -301,7 +300,6 @@ TEST(TimeBar, RunsOutInThe133rdStepAfterAResetAndThe132ndAfterAnApple) {
                     if (gs.tempo == 4 && !tempoRaisedAt) tempoRaisedAt = timeouts;
                 }
                 applesAtMost = std::max<int>(applesAtMost, gs.applesLeft);
-                (void)before;
             }
             return 0;
         },

@@ -3,6 +3,7 @@
 
 #include "frame/frame.h"
 #include "platform/platform.h"
+#include "screens/screens.h"
 
 using namespace plat;
 
@@ -36,16 +37,10 @@ constexpr TextLine kRequestLines[] = {
     {276, "                                Vielen Dank"},
 };
 
-void windowShadow() {
-    setfillstyle(SOLID_FILL, DARKGRAY);
-    bar(108, 301, 528, 309);
-    bar(521, 98, 528, 309);
-}
-
 void waitingWindow() {
     setfillstyle(SOLID_FILL, GREEN);
     bar(100, 90, 520, 300);
-    windowShadow();
+    drawWindowShadow();
     setcolor(YELLOW);
     rectangle(102, 92, 518, 298);
     outtextxy(120, 192, "           B I T T E     W A R T E N ");
@@ -66,7 +61,7 @@ void requestWindow() {
     setcolor(WHITE);
     outtextxy(20, 465, "Das Spiel beginnt");
     setcolor(DARKGRAY);
-    windowShadow();
+    drawWindowShadow();
     setcolor(YELLOW);
     for (const auto& l : kRequestLines) outtextxy(120, l.y, l.text);
     getch();

@@ -95,6 +95,12 @@ void drawQuestionShadow() {
     bar(601, 368, 607, 428);
 }
 
+void drawWindowShadow() {
+    setfillstyle(SOLID_FILL, DARKGRAY);
+    bar(108, 301, 528, 309);
+    bar(521, 98, 528, 309);
+}
+
 unsigned readFreshKey() {
     flushKeyboard();
     while (!bioskey(1)) {

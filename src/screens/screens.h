@@ -27,5 +27,7 @@ void wrongKeyPopup();
 // (400, 360)-(607, 428) and draws the box; the caller draws frame and question into it.
 std::vector<unsigned char> openQuestionBox();
 void drawQuestionShadow();
+// The dark grey shadow below and right of the large window (100, 90)-(520, 300).
+void drawWindowShadow();
 // Empties the keyboard buffer, waits until a key is waiting and reads it.
 unsigned readFreshKey();

@@ -127,9 +127,7 @@ void showGameHelp() {
     setcolor(WHITE);
     outtextxy(20, 471, "Zurück zum Spiel");
     setcolor(DARKGRAY);
-    setfillstyle(SOLID_FILL, DARKGRAY);
-    bar(108, 301, 528, 309);
-    bar(521, 98, 528, 309);
+    drawWindowShadow();
     setcolor(YELLOW);
     line(103, 97, 277, 97);
     line(320, 97, 517, 97);
