@@ -1,6 +1,9 @@
 // Text placement under each justification, the fonts' sizes, and code page 437.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "platform/cp437.h"
 #include "platform/graphics.h"
 #include "support.h"
@@ -121,6 +124,129 @@ TEST_F(Text, StrokedTextWidthMatchesWhatIsDrawn) {
     EXPECT_LE(b.right, 50 + textwidth("HUI"));
     EXPECT_GT(b.right, 50 + textwidth("HUI") * 3 / 4);
     EXPECT_GE(b.top, 50);
+}
+
+// The groups of pixels of colour c in the area, 8-connected: pixels that touch, even at a
+// corner, are one group. Each group is given by its box and pixel count.
+struct Group {
+    test::Box box;
+    int pixels = 0;
+};
+std::vector<Group> groupsOf(int c, int left, int top, int right, int bottom) {
+    std::vector<Group> groups;
+    std::vector<bool> seen(static_cast<size_t>(kScreenWidth) * kScreenHeight);
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x) {
+            if (getpixel(x, y) != c || seen[y * kScreenWidth + x]) continue;
+            Group g;
+            std::vector<std::pair<int, int>> todo = {{x, y}};
+            seen[y * kScreenWidth + x] = true;
+            while (!todo.empty()) {
+                auto [px, py] = todo.back();
+                todo.pop_back();
+                ++g.pixels;
+                g.box.left = std::min(g.box.left, px);
+                g.box.right = std::max(g.box.right, px);
+                g.box.top = std::min(g.box.top, py);
+                g.box.bottom = std::max(g.box.bottom, py);
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        int nx = px + dx, ny = py + dy;
+                        if (nx < left || nx > right || ny < top || ny > bottom) continue;
+                        if (getpixel(nx, ny) != c || seen[ny * kScreenWidth + nx]) continue;
+                        seen[ny * kScreenWidth + nx] = true;
+                        todo.push_back({nx, ny});
+                    }
+            }
+            groups.push_back(g);
+        }
+    std::sort(groups.begin(), groups.end(), [](const Group& a, const Group& b) { return a.pixels > b.pixels; });
+    return groups;
+}
+
+TEST_F(Text, SmallFontAtSize4KeepsUmlautDotsApartAndItsLettersDistinct) {
+    settextjustify(LEFT_TEXT, BOTTOM_TEXT);
+    for (int size : {4, 0}) {
+        for (const char* umlaut : {"ä", "ö", "ü", "Ä", "Ö", "Ü"}) {
+            initgraph();
+            setcolor(YELLOW);
+            settextstyle(SMALL_FONT, HORIZ_DIR, size);
+            outtextxy(100, 100, umlaut);
+            auto groups = groupsOf(YELLOW, 90, 80, 120, 110);
+            ASSERT_EQ(groups.size(), 3u) << umlaut << " at size " << size << ": its dots touch the letter";
+            // Both dots stand above the letter's body with at least one free row between.
+            for (int i : {1, 2}) EXPECT_LT(groups[i].box.bottom + 1, groups[0].box.top) << umlaut;
+            EXPECT_NE(groups[1].box.left, groups[2].box.left) << umlaut;
+        }
+    }
+    // A real exclamation mark: a stroke and a point below it, apart.
+    initgraph();
+    setcolor(YELLOW);
+    settextstyle(SMALL_FONT, HORIZ_DIR, 4);
+    outtextxy(100, 100, "!");
+    auto marks = groupsOf(YELLOW, 90, 80, 120, 110);
+    ASSERT_EQ(marks.size(), 2u);
+    EXPECT_GT(marks[0].box.bottom - marks[0].box.top, 1);
+    EXPECT_LT(marks[0].box.bottom + 1, marks[1].box.top);
+    // e, a, s, c and o are different pictures.
+    std::vector<std::vector<unsigned char>> shapes;
+    for (const char* letter : {"e", "a", "s", "c", "o"}) {
+        initgraph();
+        setcolor(YELLOW);
+        settextstyle(SMALL_FONT, HORIZ_DIR, 4);
+        outtextxy(100, 100, letter);
+        auto shot = test::snapshot();
+        for (const auto& other : shapes) EXPECT_NE(shot, other) << letter;
+        shapes.push_back(shot);
+    }
+}
+
+TEST_F(Text, BottomJustifiedTextEndsOnItsRowForEveryFont) {
+    struct Case {
+        int font, size;
+        const char* text;
+    };
+    const Case cases[] = {
+        {DEFAULT_FONT, 1, "gjpqy"}, {SMALL_FONT, 4, "Du hast genügend Zeit"}, {SMALL_FONT, 4, "jQ,;"},
+        {SMALL_FONT, 7, "gjpqy"},   {GOTHIC_FONT, 2, "gjpqy"},                {GOTHIC_FONT, 5, "Apfelwürmchen"},
+    };
+    for (const auto& c : cases) {
+        initgraph();
+        setcolor(YELLOW);
+        settextjustify(LEFT_TEXT, BOTTOM_TEXT);
+        settextstyle(c.font, HORIZ_DIR, c.size);
+        outtextxy(100, 200, c.text);
+        test::Box b = test::boxOf(YELLOW);
+        EXPECT_LE(b.bottom, 200) << c.text << " font " << c.font << " size " << c.size;
+        EXPECT_GE(b.bottom, 198) << c.text << " font " << c.font << " size " << c.size;
+        // The text's box as textheight gives it ends on the same row.
+        EXPECT_GE(b.top, 200 - textheight(c.text) + 1 - 2) << c.text;  // capital umlaut dots may rise above it
+    }
+    // The time-bar message with its descender and umlaut stays inside the bar (391..399).
+    initgraph();
+    setcolor(YELLOW);
+    settextjustify(LEFT_TEXT, BOTTOM_TEXT);
+    settextstyle(SMALL_FONT, HORIZ_DIR, 4);
+    outtextxy(386, 398, "Du hast genügend Zeit");
+    test::Box b = test::boxOf(YELLOW);
+    EXPECT_GE(b.top, 391);
+    EXPECT_EQ(b.bottom, 398);
+}
+
+TEST_F(Text, GothicSIsRoundNotLong) {
+    // The long s rises to the capitals' height; the round s is as high as the x.
+    settextjustify(LEFT_TEXT, BOTTOM_TEXT);
+    settextstyle(GOTHIC_FONT, HORIZ_DIR, 5);
+    outtextxy(100, 200, "s");
+    test::Box s = test::boxOf(YELLOW);
+    initgraph();
+    setcolor(YELLOW);
+    settextjustify(LEFT_TEXT, BOTTOM_TEXT);
+    settextstyle(GOTHIC_FONT, HORIZ_DIR, 5);
+    outtextxy(100, 200, "a");
+    test::Box a = test::boxOf(YELLOW);
+    EXPECT_LE(std::abs(s.top - a.top), 2);
+    EXPECT_LE(s.bottom, a.bottom + 2);
 }
 
 }  // namespace

@@ -37,12 +37,42 @@ void fontSheet(int font, const char* name, const std::string& dir) {
         y += h + 2;
         if (y > 478) break;
         setcolor(size % 2 ? BLUE : RED);
-        std::string label = std::to_string(size) + ": Nelavi ÄÖÜäöüß AUSGANG 0123";
+        std::string label = std::to_string(size) + ": Nelavi, das Apfelwürmchen ÄÖÜß";
         outtextxy(4, y, label.c_str());
         setcolor(LIGHTGRAY);
         line(0, y, 3, y);
     }
     save(dir + "/font-" + name + ".png");
+}
+
+// The small font at size 4, the size of the helps, the manual and the messages, with texts of
+// the game on their own backgrounds; written at 1:1 and magnified 4 times.
+void smallTextSheet(const std::string& dir) {
+    initgraph();
+    setbkcolor(WHITE);
+    settextjustify(LEFT_TEXT, BOTTOM_TEXT);
+    settextstyle(SMALL_FONT, HORIZ_DIR, 4);
+    setfillstyle(SOLID_FILL, BLUE);
+    bar(0, 0, 159, 119);
+    setcolor(YELLOW);
+    const char* lines[] = {"Würmchen ZURÜCK Hauptmenü !", "ÄPFEL Öffnung Übel äöüß",
+                           "e a s c o  ease cases oases", "Drücke F1 für Hilfe, ESC: Ende.",
+                           "(J/N)? 0123456789 \"Zeit\" 1-2", "Du hast genügend Zeit", "Qualität jagt Python;"};
+    int y = 12;
+    for (const char* l : lines) {
+        outtextxy(3, y, l);
+        y += 12;
+    }
+    setfillstyle(SOLID_FILL, LIGHTRED);
+    bar(1, 101, 129, 109);
+    setcolor(YELLOW);
+    outtextxy(6, 108, "Das Würmchen entsteht");
+    save(dir + "/small-size4-1x.png");
+    // Magnify the top left 160x120 four times in place, from the bottom right corner up.
+    std::vector<unsigned char> src(framebuffer(), framebuffer() + kScreenWidth * 120);
+    for (int y4 = 0; y4 < 480; ++y4)
+        for (int x4 = 0; x4 < 640; ++x4) putpixel(x4, y4, src[(y4 / 4) * kScreenWidth + x4 / 4]);
+    save(dir + "/small-size4-4x.png");
 }
 
 void charsetSheet(const std::string& dir) {
@@ -89,6 +119,7 @@ int main(int argc, char** argv) {
     fontSheet(DEFAULT_FONT, "default", dir);
     fontSheet(SMALL_FONT, "small", dir);
     fontSheet(GOTHIC_FONT, "gothic", dir);
+    smallTextSheet(dir);
     charsetSheet(dir);
     primitivesSheet(dir);
     return 0;

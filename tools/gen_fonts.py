@@ -7,6 +7,9 @@ Inputs (installed by tools/install-deps.sh --fonts):
   /usr/share/consolefonts/FullGreek-VGA16.psf.gz  the symbols of codes 1..31 for the 8x16 font
   /usr/share/hershey-fonts/futural.jhf       simplex stroke font, the small font (package hershey-fonts-data)
   /usr/share/hershey-fonts/gothicger.jhf     German gothic stroke font          (package hershey-fonts-data)
+  /usr/share/hershey-fonts/gothiceng.jhf     its round s (gothicger has the long s in the s slot)
+  /usr/share/fonts/X11/75dpi/helvR08-ISO8859-1.pcf.gz  8-pixel sans-serif, the small font's pixel face
+                                             (package xfonts-75dpi; read through pcf2bdf)
 
 Outputs: src/platform/fonts/*.cpp. Both bitmap fonts are laid out in code page 437 order;
 glyphs the console fonts lack are derived (block elements drawn, a few 8x8 glyphs folded
@@ -16,10 +19,12 @@ Hershey sources lack. Run from the repository root:  python3 tools/gen_fonts.py
 import gzip
 import os
 import struct
+import subprocess
 import sys
 
 CONSOLE = "/usr/share/consolefonts"
 HERSHEY = "/usr/share/hershey-fonts"
+PIXEL_SMALL = "/usr/share/fonts/X11/75dpi/helvR08-ISO8859-1.pcf.gz"
 OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "src", "platform", "fonts")
 
 # Glyph meanings of the control range and 127 of code page 437.
@@ -187,8 +192,119 @@ def stroke_font(path, bold):
                                 (0x8E, "A", True), (0x99, "O", True), (0x9A, "U", True)):
         font[code] = umlaut(base, capital)
     font[0xE1] = sharp_s(bold)
+    if bold:
+        # The German gothic source has only the long s in its s slot; the English gothic of
+        # the same family has the round s, drawn in the same units and x-height.
+        eng = parse_jhf(os.path.join(HERSHEY, "gothiceng.jhf"))
+        font[ord("s")] = eng[ord("s") - 32]
     descent = max(bbox(font[ord(c)][2])[3] for c in "gjpqyHI")
     return font, cap_top, baseline, descent
+
+
+def load_bdf_glyphs(pcf_gz):
+    """The glyphs of a PCF font (through pcf2bdf) by code point: advance, left offset, bottom
+    row above the baseline, width, and rows from the top as bit strings."""
+    data = gzip.open(pcf_gz).read()
+    bdf = subprocess.run(["pcf2bdf"], input=data, capture_output=True, check=True).stdout.decode("latin-1")
+    glyphs, cur = {}, None
+    for line in bdf.splitlines():
+        f = line.split()
+        if not f:
+            continue
+        if f[0] == "ENCODING":
+            cur = {"code": int(f[1])}
+        elif f[0] == "DWIDTH" and cur is not None:
+            cur["advance"] = int(f[1])
+        elif f[0] == "BBX" and cur is not None:
+            cur["w"], cur["h"], cur["x"], cur["y"] = map(int, f[1:5])
+        elif f[0] == "BITMAP" and cur is not None:
+            cur["rows"] = []
+        elif f[0] == "ENDCHAR" and cur is not None:
+            w = cur["w"]
+            bits = ((w + 7) // 8) * 8
+            cur["rows"] = [format(int(r, 16), "0%db" % bits)[:w] for r in cur["rows"]]
+            glyphs[cur["code"]] = cur
+            cur = None
+        elif cur is not None and "rows" in cur:
+            cur["rows"].append(f[0])
+    return glyphs
+
+
+def pixel_rows(g):
+    """A glyph as a map from row (0 = the baseline row, up positive) to the set of columns."""
+    out = {}
+    for i, r in enumerate(g["rows"]):
+        y = g["y"] + g["h"] - 1 - i
+        cols = {g["x"] + x for x, b in enumerate(r) if b == "1"}
+        if cols:
+            out[y] = cols
+    return out
+
+
+def pixel_face():
+    """The small font at its everyday size, 8 pixels from the top of the ascenders to the
+    bottom of the descenders: the glyphs of an 8-pixel sans-serif made for the screen, each
+    stroke on the pixel grid. Hand corrections keep every glyph inside rows -1..6 (so a text
+    fits the 9-pixel time bar), except the dots of the capital umlauts, one row above, and
+    the accents of letters the German texts do not use."""
+    src = load_bdf_glyphs(PIXEL_SMALL)
+    face = {}
+    for code in range(32, 256):
+        ch = cp437_char(code)
+        if ord(ch) > 255 or ord(ch) not in src:
+            continue
+        g = src[ord(ch)]
+        face[code] = {"advance": g["advance"], "px": pixel_rows(g)}
+
+    def shift(code, dy):
+        face[code]["px"] = {y + dy: c for y, c in face[code]["px"].items()}
+
+    def clip_below(code, lowest):
+        face[code]["px"] = {y: c for y, c in face[code]["px"].items() if y >= lowest}
+
+    for ch in ",;":  # the tail of comma and semicolon one row higher
+        shift(ord(ch), 1)
+    clip_below(ord("Q"), -1)  # the tail of Q and the descender of j one row shorter
+    clip_below(ord("j"), -1)
+    for ch in "'`\"\u00b4":
+        code = next((c for c in range(256) if cp437_char(c) == ch), None)
+        if code in face and max(face[code]["px"]) > 6:
+            shift(code, 6 - max(face[code]["px"]))
+    for code, g in face.items():
+        rows = g["px"]
+        if not rows or (code > 126 and cp437_char(code) not in "ÄÖÜäöüß"):
+            continue  # accented letters of other languages may reach further
+        capital_umlaut = cp437_char(code) in "ÄÖÜ"
+        if min(rows) < -1 or max(rows) > (7 if capital_umlaut else 6):
+            sys.exit("pixel glyph %d (%s) leaves its rows" % (code, cp437_char(code)))
+    return face
+
+
+def emit_pixel(name, face, source):
+    lines = ["// Generated by tools/gen_fonts.py from %s; do not edit." % source,
+             "// Copyright 1984-1989, 1994 Adobe Systems Incorporated.",
+             "// Copyright 1988, 1994 Digital Equipment Corporation. (see LICENSES.md beside this file)",
+             '#include "platform/fonts/fonts.h"', "", "namespace plat::fonts {", "",
+             "namespace {", "const PixelGlyph kGlyphs[256] = {"]
+    for code in range(256):
+        if code not in face:
+            lines.append("    {0, 0, 0, 0, {}},")
+            continue
+        g = face[code]
+        rows = g["px"]
+        top = max(rows) if rows else 0
+        bottom = min(rows) if rows else 0
+        words = []
+        for y in range(top, bottom - 1, -1):
+            w = 0
+            for x in rows.get(y, ()):
+                w |= 0x8000 >> x
+            words.append("0x%04X" % w)
+        lines.append("    {%d, %d, %d, 1, {%s}},  // %d" % (g["advance"], top, len(words) if rows else 0,
+                                                        ", ".join(words), code))
+    lines += ["};", "}  // namespace", "",
+              "const PixelFace %s = {kGlyphs, 7, 1};" % name, "", "}  // namespace plat::fonts", ""]
+    return "\n".join(lines)
 
 
 def emit_bitmap(name, height, glyphs, derived, source):
@@ -250,6 +366,8 @@ def main():
         font, cap_top, baseline, descent = stroke_font(os.path.join(HERSHEY, src), bold)
         outputs[fname] = emit_stroke(var, font, cap_top, baseline, descent, src + " (hershey-fonts-data)")
         print("%s: ascent %d descent %d" % (src, baseline - cap_top, descent - baseline))
+    outputs["pixel_small.cpp"] = emit_pixel("kPixelSmall", pixel_face(),
+                                            "helvR08-ISO8859-1.pcf.gz (xfonts-75dpi)")
     for fname, text in outputs.items():
         with open(os.path.join(OUT, fname), "w") as f:
             f.write(text)

@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(cmake g++ make pkg-config libsdl2-dev libpng-dev libgtest-dev libbenchmark-dev)
 case "${1:-}" in
   --test) packages+=(xvfb xdotool imagemagick) ;;
-  --fonts) packages+=(python3 hershey-fonts-data console-setup-linux) ;;  # tools/gen_fonts.py
+  --fonts) packages+=(python3 hershey-fonts-data console-setup-linux xfonts-75dpi pcf2bdf) ;;  # tools/gen_fonts.py
   "") ;;
   *) echo "usage: $0 [--test|--fonts]" >&2; exit 2 ;;
 esac

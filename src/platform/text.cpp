@@ -33,17 +33,38 @@ const fonts::StrokeFont* strokeFont(int font) {
 
 int bitmapScale() { return std::max(gfx.charSize, 1); }
 
+// The small font at its everyday size is drawn from a face made for the pixel grid: strokes
+// scaled down to a few pixels lose their shapes (umlaut dots fuse with their letter, e, a and
+// s blur together).
+const fonts::PixelFace* pixelFace() {
+    if (gfx.font == SMALL_FONT && (gfx.charSize <= 0 || gfx.charSize == 4)) return &fonts::kPixelSmall;
+    return nullptr;
+}
+
 // Extent along the text and across it, in pixels.
 struct Extent {
     int along, across;
 };
 
+// A code the pixel face lacks is drawn with the small font's strokes at the same size.
+int pixelAdvance(const fonts::PixelFace& face, unsigned char c) {
+    if (face.glyphs[c].present) return face.glyphs[c].advance;
+    return static_cast<int>(std::lround(fonts::kStrokeSmall.glyphs[c].advance * strokeScale(SMALL_FONT, 4)));
+}
+
+// A stroked text's box holds every row its strokes can reach, from the capitals' top (0) to
+// the lowest descender (the scaled font height), both included.
 Extent measure(const std::string& cp) {
+    if (const auto* face = pixelFace()) {
+        int w = 0;
+        for (unsigned char c : cp) w += pixelAdvance(*face, c);
+        return {w, face->ascent + face->descent};
+    }
     if (const auto* f = strokeFont(gfx.font)) {
         double s = strokeScale(gfx.font, gfx.charSize);
         double w = 0;
         for (unsigned char c : cp) w += f->glyphs[c].advance;
-        return {static_cast<int>(std::lround(w * s)), static_cast<int>(std::lround((f->ascent + f->descent) * s))};
+        return {static_cast<int>(std::lround(w * s)), static_cast<int>(std::lround((f->ascent + f->descent) * s)) + 1};
     }
     int k = bitmapScale();
     return {static_cast<int>(cp.size()) * 8 * k, 8 * k};
@@ -77,6 +98,26 @@ Placement place(int x, int y, Extent e) {
     return {left, top, sh, vertical};
 }
 
+void drawStrokeGlyph(const Placement& p, const fonts::StrokeFont& f, unsigned char ch, double pen, double s, int c) {
+    const auto& g = f.glyphs[ch];
+    if (!g.present) return;
+    const signed char* pt = f.points + 2 * g.start;
+    bool down = false;
+    double pu = 0, pv = 0;
+    for (int i = 0; i < g.count; ++i, pt += 2) {
+        if (pt[0] == -128) {
+            down = false;
+            continue;
+        }
+        double u = pen + pt[0] * s, v = (f.ascent + pt[1]) * s;
+        if (down) p.lineUV(pu, pv, u, v, c);
+        else p.lineUV(u, v, u, v, c);
+        pu = u;
+        pv = v;
+        down = true;
+    }
+}
+
 }  // namespace
 
 void settextstyle(int font, int direction, int size) {
@@ -99,29 +140,31 @@ void outtextxy(int x, int y, const char* text) {
     const Placement p = place(x, y, e);
     const int c = gfx.colour;
     gfx.dirty = true;
+    if (const auto* face = pixelFace()) {
+        const double s = strokeScale(SMALL_FONT, 4);
+        int pen = 0;  // whole pixels, so every glyph stands on the pixel grid
+        for (unsigned char ch : cp) {
+            const auto& g = face->glyphs[ch];
+            if (!g.present) {  // a code the pixel face lacks is drawn with the strokes
+                drawStrokeGlyph(p, fonts::kStrokeSmall, ch, pen, s, c);
+                pen += pixelAdvance(*face, ch);
+                continue;
+            }
+            for (int r = 0; r < g.height; ++r) {
+                const int v = face->ascent - 1 - (g.top - r);
+                for (int x = 0; x < 16; ++x)
+                    if (g.rows[r] & (0x8000u >> x)) p.plotUV(pen + x, v, c);
+            }
+            pen += g.advance;
+        }
+        return;
+    }
     if (const auto* f = strokeFont(gfx.font)) {
         const double s = strokeScale(gfx.font, gfx.charSize);
         double pen = 0;
         for (unsigned char ch : cp) {
-            const auto& g = f->glyphs[ch];
-            if (g.present) {
-                const signed char* pt = f->points + 2 * g.start;
-                bool down = false;
-                double pu = 0, pv = 0;
-                for (int i = 0; i < g.count; ++i, pt += 2) {
-                    if (pt[0] == -128) {
-                        down = false;
-                        continue;
-                    }
-                    double u = pen + pt[0] * s, v = (f->ascent + pt[1]) * s;
-                    if (down) p.lineUV(pu, pv, u, v, c);
-                    else p.lineUV(u, v, u, v, c);
-                    pu = u;
-                    pv = v;
-                    down = true;
-                }
-            }
-            pen += g.advance * s;
+            drawStrokeGlyph(p, *f, ch, pen, s, c);
+            pen += f->glyphs[ch].advance * s;
         }
         return;
     }

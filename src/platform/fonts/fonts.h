@@ -21,9 +21,27 @@ struct StrokeFont {
     int descent;                // font units from the baseline down to the lowest descender
 };
 
+// A glyph drawn pixel by pixel: `height` rows from `top` (rows above the baseline row, which
+// is row 0) downwards, each a row of pixels from bit 15 (the glyph's left edge) on.
+struct PixelGlyph {
+    signed char advance;
+    signed char top;
+    unsigned char height;
+    unsigned char present;
+    unsigned short rows[10];
+};
+
+struct PixelFace {
+    const PixelGlyph* glyphs;  // 256 entries
+    int ascent;                // rows of a text box from the baseline row up, that row included
+    int descent;               // rows of the box below the baseline row
+};
+
 extern const unsigned char kBitmap8x8[256][8];
 extern const unsigned char kBitmap8x16[256][16];
 extern const StrokeFont kStrokeSmall;
 extern const StrokeFont kStrokeGothic;
+// The small font at size 4, the size nearly all its texts use.
+extern const PixelFace kPixelSmall;
 
 }  // namespace plat::fonts
