@@ -1,6 +1,7 @@
 // The best list: its file format, the exchange sort, bad files, and rewrites that never lose
 // the old list.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -194,6 +195,89 @@ TEST(BestList, ErasingWipesTheRowsAndWritesTheDefaultList) {
     EXPECT_EQ(test::readFile(dir + "/besten.dat"),
               std::string(formatBestList(std::vector<BestListEntry>(10, defaultBestListEntry()))));
     EXPECT_EQ(test::readFile(dir + "/besten.dat").substr(0, 29), "0 Wurmfreund_Nr1. 24 12 1989\n");
+}
+
+// Records `resultScore` under the name in `resultName` and reads the list back.
+std::string resultName;
+std::int16_t topAfter;
+int recordNamed(int, char**) {
+    gs = GameState{};
+    std::snprintf(gs.playerName, sizeof gs.playerName, "%s", resultName.c_str());
+    readBestList();
+    gs.score = resultScore;
+    recordBestListEntry();
+    readBestList();
+    topAfter = gs.topScore;
+    return 0;
+}
+
+TEST(BestList, EveryNameTheGameCanHoldReadsBackAsItWasWritten) {
+    // The blank name of a game before any name was typed, names as the name entry leaves
+    // them (a leading blank, "_" for a typed blank, blanks to 16), and names as loaded.
+    const char* names[] = {"                ", " Anna           ", " A_b_d          ", " ABCDEFGHIJKLMNO", "Otto",
+                           "Wurmfreund_Nr1."};
+    auto trimmed = [](std::string n) {
+        n.erase(0, n.find_first_not_of(' '));
+        n.erase(n.find_last_not_of(' ') + 1);
+        return n;
+    };
+    for (const char* name : names) {
+        std::string dir = test::freshDir("names");
+        resultName = name;
+        entered(dir, recordNamed, 321);
+        EXPECT_EQ(topAfter, 321) << "'" << name << "'";
+        auto list = parseBestList(test::readFile(dir + "/besten.dat"));
+        EXPECT_EQ(list[0].points, 321) << "'" << name << "'";
+        EXPECT_EQ(trimmed(list[0].name), trimmed(name)) << "'" << name << "'";
+        // Written again as read, the file stays the same to the byte.
+        EXPECT_EQ(formatBestList(parseBestList(formatBestList(list))), formatBestList(list)) << "'" << name << "'";
+    }
+}
+
+TEST(BestList, AFileThatCannotBeReadIsNeverReplaced) {
+    // A directory and a FIFO stand where besten.dat should be: start-up neither blocks nor
+    // replaces them, and a result is played with but not kept.
+    for (bool fifo : {false, true}) {
+        std::string dir = test::freshDir("unreadable");
+        const std::string path = dir + "/besten.dat";
+        if (fifo) ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+        else std::filesystem::create_directory(path);
+        resultName = " Anna           ";
+        entered(dir, recordNamed, 500);
+        EXPECT_EQ(topAfter, 0);
+        EXPECT_EQ(std::filesystem::is_fifo(path), fifo);
+        EXPECT_EQ(std::filesystem::is_directory(path), !fifo);
+        for (auto& e : std::filesystem::directory_iterator(dir))
+            EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+    }
+}
+
+TEST(BestList, ALongFileIsReadLineByLineWithoutACliff) {
+    std::string dir = test::freshDir("long");
+    // Two MiB of a line too long to be an entry, a line of good fields cut in its middle by
+    // no limit at all, then good lines.
+    std::string text = std::string(2u << 20, '7') + " Kurt 1 1 1990\n" + std::string(1u << 20, '\n') +
+                       "300 Spieler1 1 2 1990\n200 Spieler2 3 4 1991\n";
+    test::writeFile(dir + "/besten.dat", text);
+    resultName = "Otto";
+    entered(dir, recordNamed, 250);
+    auto list = parseBestList(test::readFile(dir + "/besten.dat"));
+    EXPECT_EQ(pointsOf(list), (std::vector<int>{300, 250, 200, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_STREQ(list[0].name, "Spieler1");
+    EXPECT_STREQ(list[0].year, "1990");
+}
+
+TEST(BestList, TemporariesOfKilledRunsAreRemovedAtTheNextWrite) {
+    std::string dir = test::freshDir("stale");
+    const std::string dead = dir + "/besten.dat.tmp999999999";   // no process has this number
+    const std::string alive = dir + "/besten.dat.tmp" + std::to_string(getppid());  // still writing
+    test::writeFile(dead, "half a li");
+    test::writeFile(alive, "half a li");
+    resultName = "Otto";
+    entered(dir, recordNamed, 42);
+    EXPECT_FALSE(std::filesystem::exists(dead));
+    EXPECT_TRUE(std::filesystem::exists(alive));
+    EXPECT_EQ(parseBestList(test::readFile(dir + "/besten.dat"))[0].points, 42);
 }
 
 }  // namespace

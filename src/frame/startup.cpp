@@ -42,7 +42,7 @@ constexpr MessageLine kNoVgaMessage[] = {
 }  // namespace
 
 void readDiskDat() {
-    std::FILE* f = openDataFile("disk.dat", "r");
+    std::FILE* f = openDataFile("disk.dat");
     if (!f) return;
     long override = 0, speedClass = 0;
     if (std::fscanf(f, "%li", &override) == 1) std::fscanf(f, "%li", &speedClass);

@@ -1,13 +1,17 @@
 #include "platform/drives.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <filesystem>
+#include <cstring>
 #include <string>
 
+#include "platform/messages.h"
 #include "platform/runtime.h"
 
 namespace plat {
@@ -19,6 +23,42 @@ std::string dataDir() {
     const std::string& d = options().dataDir;
     return d.empty() ? "." : d;
 }
+
+const char* kTempInfix = ".tmp";
+
+// Removes NAME.tmpPID files of runs that no longer live: a run killed while it wrote.
+void removeStaleTemporaries(const std::string& name) {
+    DIR* dir = ::opendir(dataDir().c_str());
+    if (!dir) return;
+    const std::string prefix = name + kTempInfix;
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string entry = e->d_name;
+        if (entry.size() <= prefix.size() || entry.compare(0, prefix.size(), prefix) != 0) continue;
+        const std::string pid = entry.substr(prefix.size());
+        if (pid.size() > 9 || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        const long p = std::stol(pid);
+        if (p == ::getpid() || (p > 0 && (::kill(static_cast<pid_t>(p), 0) == 0 || errno == EPERM))) continue;
+        std::remove(dataPath(entry).c_str());
+    }
+    ::closedir(dir);
+}
+
+// Opens a regular file for reading without blocking; -1 with errno (EINVAL for a file that is
+// no regular one) otherwise.
+int openRegular(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+std::string reason(int err) { return err == EINVAL ? "not a regular file" : std::strerror(err); }
 }  // namespace
 
 void resetDrives() { currentDrive = 2; }
@@ -30,31 +70,86 @@ void setdisk(int drive) {
 
 std::string dataPath(const std::string& name) { return dataDir() + "/" + name; }
 
-std::FILE* openDataFile(const std::string& name, const char* mode) { return std::fopen(dataPath(name).c_str(), mode); }
+std::FILE* openDataFile(const std::string& name) {
+    int fd = openRegular(dataPath(name));
+    if (fd < 0) return nullptr;
+    std::FILE* f = ::fdopen(fd, "rb");
+    if (!f) ::close(fd);
+    return f;
+}
+
+DataRead readDataFileLines(const std::string& name, size_t maxLength,
+                           const std::function<bool(const std::string&)>& line, std::string* why) {
+    int fd = openRegular(dataPath(name));
+    if (fd < 0) {
+        if (why) *why = reason(errno);
+        return errno == ENOENT ? DataRead::Missing : DataRead::Unreadable;
+    }
+    std::FILE* f = ::fdopen(fd, "rb");
+    if (!f) {
+        ::close(fd);
+        if (why) *why = std::strerror(errno);
+        return DataRead::Unreadable;
+    }
+    std::string current;
+    bool tooLong = false, more = true;
+    char buf[1 << 16];
+    size_t n;
+    while (more && (n = std::fread(buf, 1, sizeof buf, f)) > 0) {
+        for (size_t i = 0; i < n && more; ++i) {
+            if (buf[i] != '\n') {
+                if (current.size() < maxLength) current.push_back(buf[i]);
+                else tooLong = true;
+                continue;
+            }
+            if (!tooLong) more = line(current);
+            current.clear();
+            tooLong = false;
+        }
+    }
+    const bool failed = std::ferror(f) != 0;
+    if (more && !failed && !tooLong && !current.empty()) line(current);
+    std::fclose(f);
+    if (failed) {
+        if (why) *why = "read error";
+        return DataRead::Unreadable;
+    }
+    return DataRead::Ok;
+}
 
 bool writeDataFileAtomic(const std::string& name, const std::string& content) {
     const std::string target = dataPath(name);
-    const std::string temp = target + ".tmp" + std::to_string(getpid());
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0) return false;
+    auto fail = [&](const std::string& why) {
+        tellOnce("cannot write " + target + " (" + why + "); the old file is kept");
+        return false;
+    };
+    struct stat st{};
+    if (::lstat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return fail("not a regular file");
+    removeStaleTemporaries(name);
+    const std::string temp = target + kTempInfix + std::to_string(getpid());
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return fail(std::strerror(errno));
     const char* p = content.data();
     size_t left = content.size();
-    bool ok = true;
-    while (left > 0) {
+    int err = 0;
+    while (left > 0 && err == 0) {
         ssize_t n = ::write(fd, p, left);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            ok = false;
+            err = n < 0 ? errno : ENOSPC;
             break;
         }
         p += n;
         left -= static_cast<size_t>(n);
     }
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && std::rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok) std::remove(temp.c_str());
-    return ok;
+    if (err == 0 && ::fsync(fd) != 0) err = errno;
+    if (::close(fd) != 0 && err == 0) err = errno;
+    if (err == 0 && std::rename(temp.c_str(), target.c_str()) != 0) err = errno;
+    if (err != 0) {
+        std::remove(temp.c_str());
+        return fail(std::strerror(err));
+    }
+    return true;
 }
 
 bool removeDataFile(const std::string& name) { return std::remove(dataPath(name).c_str()) == 0; }
@@ -70,6 +165,22 @@ DriveProbe probeDataDirectory() {
     ::close(fd);
     std::remove(probe.c_str());
     return DriveProbe::Writable;
+}
+
+bool checkDataDirectory(std::string& why) {
+    const std::string dir = dataDir();
+    struct stat st{};
+    if (::stat(dir.c_str(), &st) != 0) {
+        why = "the data directory " + dir + " cannot be used (" + std::strerror(errno) + ")";
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        why = "the data directory " + dir + " is no directory";
+        return false;
+    }
+    if (probeDataDirectory() != DriveProbe::Writable)
+        tellOnce("the data directory " + dir + " cannot be written: the best list and saved games will not be kept");
+    return true;
 }
 
 }  // namespace plat

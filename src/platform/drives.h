@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <string>
 
 namespace plat {
@@ -12,15 +13,29 @@ void setdisk(int drive);
 
 // The path of a data file; `name` is a plain file name without directories.
 std::string dataPath(const std::string& name);
-std::FILE* openDataFile(const std::string& name, const char* mode);
+// Opens a data file for reading: only a regular file, and without blocking on anything else
+// (a FIFO of that name). nullptr when there is none or it cannot be read.
+std::FILE* openDataFile(const std::string& name);
+
+enum class DataRead { Ok, Missing, Unreadable };
+// Hands each line of a data file (without its line end) to `line` until it returns false. A
+// line longer than `maxLength` is passed over whole. `why` tells why a file was unreadable.
+DataRead readDataFileLines(const std::string& name, size_t maxLength,
+                           const std::function<bool(const std::string&)>& line, std::string* why = nullptr);
+
 // Replaces a data file whole: writes a temporary file beside it, flushes it and renames it
-// over the old one, so the file is always either old or new. False (old file untouched) when
-// the write fails.
+// over the old one, so the file is always either old or new. False (old file untouched, and
+// the player told once why) when the write fails or the name is taken by something that is
+// no regular file. Temporaries that a killed run left behind are removed first.
 bool writeDataFileAtomic(const std::string& name, const std::string& content);
 bool removeDataFile(const std::string& name);
 // Whether the data directory accepts a new file, tested without changing any file there:
 // write-protected means a read-only file system or no permission to write.
 enum class DriveProbe { Writable, WriteProtected, NotReady };
 DriveProbe probeDataDirectory();
+
+// Checks the data directory at start: false (and `why`) when it does not exist or is no
+// directory; a directory the program cannot write is told once and play goes on.
+bool checkDataDirectory(std::string& why);
 
 }  // namespace plat

@@ -6,6 +6,7 @@
 #include "platform/drives.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
+#include "platform/messages.h"
 #include "platform/runtime.h"
 #include "platform/speaker.h"
 #include "platform/timing.h"

@@ -20,6 +20,10 @@ namespace {
 
 constexpr const char* kFileName = "besten.dat";
 
+// A name that holds no character (a result recorded before any name was typed) is written as
+// this mark, which the name entry cannot produce, so that the line keeps its five fields.
+constexpr const char* kBlankNameMark = "-";
+
 template <size_t N>
 void copyField(char (&to)[N], const char* from) {
     std::snprintf(to, N, "%s", from);
@@ -48,31 +52,44 @@ bool printable(const std::string& s) {
 }
 
 bool parseLine(const std::string& line, BestListEntry& e) {
+    if (line.find_first_not_of(" \t\r\f\v") == std::string::npos) return false;
     std::istringstream in(line);
     std::string points, name, day, month, year, extra;
     if (!(in >> points >> name >> day >> month >> year) || (in >> extra)) return false;
     if (!parsePoints(points, e.points) || name.size() > 16 || !printable(name)) return false;
     if (!digits(day, 2) || !digits(month, 2) || !digits(year, 4)) return false;
-    copyField(e.name, name.c_str());
+    copyField(e.name, name == kBlankNameMark ? "                " : name.c_str());
     copyField(e.day, day.c_str());
     copyField(e.month, month.c_str());
     copyField(e.year, year.c_str());
     return true;
 }
 
+// What a line of the file may hold at most: longer ones are no entry and are passed over.
+constexpr size_t kLongestLine = 128;
+
+// Whether besten.dat may be replaced: it is missing or it could be read. A file that exists
+// but cannot be read (no permission, no regular file, an I/O error) is never overwritten.
+bool bestListWritable = true;
+
 // The entries in the file, or the default list when there is none (which is then written).
 std::vector<BestListEntry> loadBestList() {
-    std::FILE* f = openDataFile(kFileName, "rb");
-    if (!f) {
-        writeDefaultBestList();
-        return parseBestList("");
-    }
-    std::string text;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0 && text.size() < (1u << 20)) text.append(buf, n);
-    std::fclose(f);
-    return parseBestList(text);
+    std::vector<BestListEntry> list;
+    std::string why;
+    const DataRead r = readDataFileLines(
+        kFileName, kLongestLine,
+        [&](const std::string& line) {
+            BestListEntry e{};
+            if (parseLine(line, e)) list.push_back(e);
+            return list.size() < kBestListLength;
+        },
+        &why);
+    bestListWritable = r != DataRead::Unreadable;
+    if (r == DataRead::Unreadable)
+        tellOnce("cannot read " + dataPath(kFileName) + " (" + why + "): playing with an empty best list, results are not kept");
+    while (list.size() < kBestListLength) list.push_back(defaultBestListEntry());
+    if (r == DataRead::Missing) writeDefaultBestList();
+    return list;
 }
 
 bool entersList() { return gs.score > gs.tenthScore; }
@@ -142,7 +159,7 @@ std::vector<BestListEntry> parseBestList(const std::string& text) {
     std::string line;
     while (list.size() < kBestListLength && std::getline(in, line)) {
         BestListEntry e{};
-        if (parseLine(line, e)) list.push_back(e);
+        if (line.size() <= kLongestLine && parseLine(line, e)) list.push_back(e);
     }
     while (list.size() < kBestListLength) list.push_back(defaultBestListEntry());
     return list;
@@ -151,8 +168,10 @@ std::vector<BestListEntry> parseBestList(const std::string& text) {
 std::string formatBestList(const std::vector<BestListEntry>& entries) {
     std::string out;
     for (const auto& e : entries) {
+        const bool blank = std::string(e.name).find_first_not_of(' ') == std::string::npos;
         char line[64];
-        std::snprintf(line, sizeof line, "%i %s %s %s %s\n", e.points, e.name, e.day, e.month, e.year);
+        std::snprintf(line, sizeof line, "%i %s %s %s %s\n", e.points, blank ? kBlankNameMark : e.name, e.day, e.month,
+                      e.year);
         out += line;
     }
     return out;
@@ -171,13 +190,16 @@ void readBestList() {
 }
 
 void writeDefaultBestList() {
+    if (!bestListWritable) return;
     writeDataFileAtomic(kFileName, formatBestList(std::vector<BestListEntry>(kBestListLength, defaultBestListEntry())));
 }
 
 void recordBestListEntry() {
     if (!entersList()) return;
+    std::vector<BestListEntry> list = listWithCurrentResult();
+    if (!bestListWritable) return;
     // A failed write leaves the old file as it was; the game goes on.
-    writeDataFileAtomic(kFileName, formatBestList(listWithCurrentResult()));
+    writeDataFileAtomic(kFileName, formatBestList(list));
 }
 
 void drawBestListWindow() {
