@@ -2,6 +2,7 @@
 // driven the way the game drives them: through plat::run on the headless backend.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/platform.h"
@@ -198,7 +199,8 @@ TEST(Script, MalformedLinesAndUnknownOptionsAreClearErrors) {
     EXPECT_EQ(test::runEntry([](int, char**) { return 0; }, {"--frobnicate", "stray-argument"}), 2);
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("unknown option '--frobnicate'"), std::string::npos);
-    EXPECT_NE(err.find("usage: nelavi"), std::string::npos);
+    EXPECT_NE(err.find("(try nelavi --help)"), std::string::npos);
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     testing::internal::CaptureStderr();
     EXPECT_EQ(test::runEntry([](int, char**) { return 0; }, {"--warp", "11"}), 2);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("--warp"), std::string::npos);

@@ -12,6 +12,9 @@ namespace test {
 
 namespace fs = std::filesystem;
 
+// The tests look at every tone the speaker played.
+const bool speakerLogKept = (plat::keepSpeakerLog(true), true);
+
 std::string outputDir() {
     std::string d = (fs::temp_directory_path() / "nelavi-test-output").string();
     fs::create_directories(d);

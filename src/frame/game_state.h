@@ -3,7 +3,10 @@
 
 #include <cstdint>
 
-constexpr int kBodyLength = 102;
+// Room for every segment the worm can grow in play: the same apple can be eaten again and
+// again (when the worm steers away during its growth), so the body is bounded only by the
+// field's grid of 68 x 39 cells.
+constexpr int kBodyLength = 68 * 39 + 3;
 
 struct GameState {
     // Game values.

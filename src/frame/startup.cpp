@@ -1,6 +1,5 @@
 // Start-up: the drive, the display check, graphics on, disk.dat and the start values.
 #include <cstdio>
-#include <iostream>
 
 #include "frame/frame.h"
 #include "frame/game_state.h"
@@ -34,9 +33,9 @@ constexpr MessageLine kNoVgaMessage[] = {
         gotoxy(10, l.row);
         cputs(l.text);
     }
-    std::cerr << "nelavi: no 640x480 screen with 16 colours can be had (" << displayProblem()
-              << "), so the game cannot start.\n";
-    exitProgram(0);
+    // Said after the four lines, which clear the terminal when they are shown.
+    tellAtExit("no 640x480 screen with 16 colours can be had (" + displayProblem() + "), so the game cannot start");
+    exitProgram(kExitOk);
 }
 
 }  // namespace

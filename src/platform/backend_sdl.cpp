@@ -1,6 +1,11 @@
 // The window backend: an SDL2 window scaled by nearest neighbour, the keyboard as BIOS key
 // codes, and the speaker through SDL audio, rendered from the stamped speaker changes.
 #include <SDL.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include <algorithm>
 #include <atomic>
@@ -15,6 +20,7 @@
 #include "platform/cp437.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
+#include "platform/messages.h"
 #include "platform/runtime.h"
 #include "platform/speaker.h"
 
@@ -73,6 +79,46 @@ constexpr SpecialKey kSpecialKeys[] = {
     {SDL_SCANCODE_TAB, 0x0F09, 0x0F00, 0x9400, 0xA500},
 };
 
+// While SDL starts its video and audio, the libraries below it (ALSA, the Wayland and X
+// clients) write their own complaints to stderr: eight lines without a sound card, one
+// without XDG_RUNTIME_DIR. They go to a scratch file meanwhile; the program says in one
+// clear line what it means for the player.
+class QuietStderr {
+public:
+    QuietStderr() {
+        std::fflush(stderr);
+        saved_ = ::dup(STDERR_FILENO);
+        std::FILE* scratch = std::tmpfile();
+        if (saved_ < 0 || !scratch) {
+            if (scratch) std::fclose(scratch);
+            return;
+        }
+        ::dup2(::fileno(scratch), STDERR_FILENO);
+        std::fclose(scratch);  // stderr keeps it open until it is given back
+    }
+    ~QuietStderr() {
+        if (saved_ < 0) return;
+        std::fflush(stderr);
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+    }
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+
+private:
+    int saved_ = -1;
+};
+
+// SDL falls back to drivers that show nothing when there is no display; a window there
+// would play the game unseen. They count only when asked for by name.
+bool showsNothing(const char* driver) {
+    if (!driver) return true;
+    const std::string d = driver;
+    if (d != "offscreen" && d != "dummy") return false;
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    return !asked || std::string(asked).find(d) == std::string::npos;
+}
+
 constexpr int kAudioRate = 48000;
 // How far behind the game the speaker plays: enough for the device's buffer, never more
 // than 30 ms.
@@ -87,16 +133,28 @@ public:
         }
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
         SDL_SetHint(SDL_HINT_VIDEO_HIGHDPI_DISABLED, "0");
-        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-            problem_ = SDL_GetError();
-            std::cerr << "nelavi: no window can be opened: " << problem_ << "\n";
+        {
+            QuietStderr quiet;
+            if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+                problem_ = SDL_GetError();
+                return;
+            }
+        }
+        if (showsNothing(SDL_GetCurrentVideoDriver())) {
+            problem_ = std::string("no display: SDL could only start its invisible ") +
+                       (SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "no") + " driver";
+            SDL_Quit();
+            sdlUp_ = false;
             return;
         }
-        int scale = o.scale;
-        if (scale <= 0) {
-            SDL_Rect usable{0, 0, 640, 480};
-            SDL_GetDisplayUsableBounds(0, &usable);
-            scale = std::max(1, std::min(usable.w / kScreenWidth, (usable.h - 48) / kScreenHeight));
+        // The largest whole scale whose window fits the screen's usable area with its frame.
+        SDL_Rect usable{0, 0, 640, 480};
+        SDL_GetDisplayUsableBounds(0, &usable);
+        const int fits = std::max(1, std::min(usable.w / kScreenWidth, (usable.h - 48) / kScreenHeight));
+        int scale = o.scale > 0 ? o.scale : fits;
+        if (scale > fits) {
+            tellOnce("--scale " + std::to_string(scale) + " is larger than the screen; using " + std::to_string(fits));
+            scale = fits;
         }
         window_ = SDL_CreateWindow("Nelavi, das Apfelwürmchen", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                    kScreenWidth * scale, kScreenHeight * scale,
@@ -106,10 +164,12 @@ public:
         if (window_ && !renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
         if (!renderer_) {
             problem_ = SDL_GetError();
-            std::cerr << "nelavi: no window can be opened: " << problem_ << "\n";
             return;
         }
+        // Whole-number scales only, centred with black borders: every pixel column of the
+        // game stays equally wide, in a window of any size and in fullscreen.
         SDL_RenderSetLogicalSize(renderer_, kScreenWidth, kScreenHeight);
+        SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
         graphicsTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                              kScreenWidth, kScreenHeight);
         textTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
@@ -128,7 +188,7 @@ public:
         if (textTexture_) SDL_DestroyTexture(textTexture_);
         if (renderer_) SDL_DestroyRenderer(renderer_);
         if (window_) SDL_DestroyWindow(window_);
-        SDL_Quit();
+        if (sdlUp_) SDL_Quit();
     }
 
     bool hasDisplay() const override { return ok_; }
@@ -193,8 +253,9 @@ public:
 
 private:
     void openAudio() {
+        QuietStderr quiet;
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-            std::cerr << "nelavi: no sound device (" << SDL_GetError() << "); playing silent\n";
+            tellAtExit(std::string("no sound device (") + SDL_GetError() + "); played without sound");
             return;
         }
         SDL_AudioSpec want{};
@@ -207,7 +268,7 @@ private:
         SDL_AudioSpec have{};
         audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
         if (!audio_) {
-            std::cerr << "nelavi: no sound device (" << SDL_GetError() << "); playing silent\n";
+            tellAtExit(std::string("no sound device (") + SDL_GetError() + "); played without sound");
             return;
         }
         audioRate_ = have.freq;
@@ -296,6 +357,7 @@ private:
     }
 
     bool ok_ = false;
+    bool sdlUp_ = true;
     bool mute_;
     std::string problem_;
     SDL_Window* window_ = nullptr;

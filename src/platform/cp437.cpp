@@ -81,4 +81,18 @@ std::string cp437ToUtf8(unsigned char code) {
     return out;
 }
 
+std::vector<std::string> utf8Characters(std::string_view s) {
+    std::vector<std::string> out;
+    for (size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
+        if (i + n > s.size()) n = 1;
+        for (size_t k = 1; k < n; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) n = 1;
+        out.emplace_back(s.substr(i, n));
+        i += n;
+    }
+    return out;
+}
+
 }  // namespace plat

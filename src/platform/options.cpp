@@ -4,6 +4,7 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <sstream>
 
 namespace plat {
 
@@ -19,6 +20,7 @@ bool toInt(const std::string& s, int lo, int hi, int& out) {
 
 struct OptionSpec {
     const char* name;
+    const char* shortName;  // nullptr for none
     const char* argument;  // nullptr for a flag
     const char* help;
     // Takes the argument (empty for a flag); returns an error text or "".
@@ -26,45 +28,45 @@ struct OptionSpec {
 };
 
 const OptionSpec kOptions[] = {
-    {"--help", nullptr, "print this help and exit",
+    {"--help", "-h", nullptr, "print this help and exit",
      [](Options& o, const std::string&) { o.help = true; return std::string(); }},
-    {"--version", nullptr, "print the version and exit",
+    {"--version", nullptr, nullptr, "print the version and exit",
      [](Options& o, const std::string&) { o.version = true; return std::string(); }},
-    {"--fullscreen", nullptr, "start in fullscreen (Alt+Enter or F11 toggles it)",
+    {"--fullscreen", nullptr, nullptr, "start in fullscreen (Alt+Enter or F11 toggles it)",
      [](Options& o, const std::string&) { o.fullscreen = true; return std::string(); }},
-    {"--scale", "N", "window size as a whole multiple of 640x480 (default: the largest that fits)",
+    {"--scale", nullptr, "N", "window size as a whole multiple of 640x480 (default: the largest that fits)",
      [](Options& o, const std::string& a) {
          return toInt(a, 1, 16, o.scale) ? std::string() : "--scale takes a whole number from 1 to 16";
      }},
-    {"--mute", nullptr, "no sound",
+    {"--mute", nullptr, nullptr, "no sound",
      [](Options& o, const std::string&) { o.mute = true; return std::string(); }},
-    {"--data", "DIR", "keep the best list and saved games in DIR (default: the current directory)",
+    {"--data", nullptr, "DIR", "keep the best list and saved games in DIR (default: the current directory)",
      [](Options& o, const std::string& a) { o.dataDir = a; return std::string(); }},
-    {"--warp", "N", "begin the first game at picture N (1..10)",
+    {"--warp", nullptr, "N", "begin the first game at picture N (1..10)",
      [](Options& o, const std::string& a) {
          return toInt(a, 1, 10, o.warp) ? std::string() : "--warp takes a picture number from 1 to 10";
      }},
-    {"--headless", nullptr, "run without window and sound, as fast as possible, on a virtual clock",
+    {"--headless", nullptr, nullptr, "run without window and sound, as fast as possible, on a virtual clock",
      [](Options& o, const std::string&) { o.headless = true; return std::string(); }},
-    {"--script", "FILE", "drive the program by the commands in FILE (see docs/automation.md)",
+    {"--script", nullptr, "FILE", "drive the program by the commands in FILE (see docs/automation.md)",
      [](Options& o, const std::string& a) { o.script = a; return std::string(); }},
-    {"--shots", "DIR", "where the script's shot, text and state files go (default: .)",
+    {"--shots", nullptr, "DIR", "where the script's shot, text and state files go (default: .)",
      [](Options& o, const std::string& a) { o.shots = a; return std::string(); }},
-    {"--clock", "YYYY-MM-DDTHH:MM:SS", "local time at start, headless (default 1990-01-01T12:00:00)",
+    {"--clock", nullptr, "YYYY-MM-DDTHH:MM:SS", "local time at start, headless (default 1990-01-01T12:00:00)",
      [](Options& o, const std::string& a) {
          long long s;
          if (!parseClock(a, s)) return std::string("--clock takes a local time like 1990-01-01T12:00:00");
          o.clock = a;
          return std::string();
      }},
-    {"--max-seconds", "N", "headless: end with exit code 3 after N seconds of game time (default 600)",
+    {"--max-seconds", nullptr, "N", "headless: end with exit code 3 after N seconds of game time (default 600)",
      [](Options& o, const std::string& a) {
          o.maxSecondsGiven = true;
          return toInt(a, 1, 100000000, o.maxSeconds) ? std::string() : "--max-seconds takes a positive whole number";
      }},
-    {"--wav", "FILE", "headless: write what the speaker played to FILE",
+    {"--wav", nullptr, "FILE", "headless: write what the speaker played to FILE",
      [](Options& o, const std::string& a) { o.wav = a; return std::string(); }},
-    {"--no-display", nullptr, "behave as on a machine without a 640x480 16-colour screen",
+    {"--no-display", nullptr, nullptr, "behave as on a machine without a 640x480 16-colour screen",
      [](Options& o, const std::string&) { o.noDisplay = true; return std::string(); }},
 };
 
@@ -87,13 +89,76 @@ bool parseClock(const std::string& text, long long& seconds) {
     return tm.tm_mday == check.tm_mday;  // no 31st of a short month
 }
 
+namespace {
+
+// Appends `text` to `out`, wrapped to 80 columns, every line indented by `indent`; the first
+// line goes on from `column`.
+void wrapped(std::string& out, const std::string& text, size_t indent, size_t column) {
+    std::istringstream words(text);
+    std::string word;
+    size_t col = column;
+    bool first = true;
+    while (words >> word) {
+        if (!first && col + 1 + word.size() > 79) {
+            out.push_back('\n');
+            out.append(indent, ' ');
+            col = indent;
+        } else if (!first) {
+            out += ' ';
+            ++col;
+        }
+        out += word;
+        col += word.size();
+        first = false;
+    }
+    out += "\n";
+}
+
+// What the player presses, and what the program's exit code says.
+constexpr const char* kKeys[][2] = {
+    {"cursor keys", "steer the worm"},
+    {"F1", "help"},
+    {"F2", "the main menu"},
+    {"ESC", "leave the game"},
+    {"SPACE", "the panic screen (ESC returns)"},
+    {"Alt+Enter, F11", "fullscreen on or off"},
+};
+constexpr const char* kExitCodes[][2] = {
+    {"0", "the game was left through its exit screen, or there is no screen to play on"},
+    {"1", "the main loop ran out of worms"},
+    {"2", "a bad command line, script or data directory"},
+    {"3", "headless: the script was used up, or --max-seconds passed"},
+    {"4", "a file the automation asked for (shot, text, state, --wav) could not be written"},
+};
+
+}  // namespace
+
 std::string usageText() {
+    constexpr size_t kColumn = 24;
     std::string s = "usage: nelavi [options]\n\nNelavi, das Apfelwürmchen: a worm eats apples across ten walled pictures.\n\noptions:\n";
     for (const auto& o : kOptions) {
-        std::string left = std::string("  ") + o.name + (o.argument ? std::string(" ") + o.argument : "");
-        if (left.size() < 30) left.resize(30, ' ');
-        else left += "\n" + std::string(30, ' ');
-        s += left + o.help + "\n";
+        std::string left = "  ";
+        if (o.shortName) left.append(o.shortName).append(", ");
+        left.append(o.name);
+        if (o.argument) left.append(" ").append(o.argument);
+        if (left.size() + 1 < kColumn) left.resize(kColumn, ' ');
+        else left += "\n" + std::string(kColumn, ' ');
+        s += left;
+        wrapped(s, o.help, kColumn, kColumn);
+    }
+    s += "\nkeys:\n";
+    for (const auto& k : kKeys) {
+        std::string left = std::string("  ") + k[0];
+        left.resize(kColumn, ' ');
+        s += left;
+        wrapped(s, k[1], kColumn, kColumn);
+    }
+    s += "\nexit codes:\n";
+    for (const auto& e : kExitCodes) {
+        std::string left = std::string("  ") + e[0];
+        left.resize(8, ' ');
+        s += left;
+        wrapped(s, e[1], 8, 8);
     }
     return s;
 }
@@ -102,7 +167,19 @@ ParseResult parseOptions(int argc, char** argv) {
     ParseResult r;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
-        if (arg.rfind("--", 0) != 0) continue;
+        if (arg.rfind("--", 0) != 0) {
+            bool isShort = false;
+            for (const auto& o : kOptions)
+                if (o.shortName && arg == o.shortName) {
+                    arg = o.name;
+                    isShort = true;
+                }
+            if (!isShort) {
+                r.error = arg.rfind('-', 0) == 0 ? "unknown option '" + arg + "'"
+                                                 : "the game takes no arguments, only options ('" + arg + "')";
+                return r;
+            }
+        }
         std::string value;
         bool inlineValue = false;
         if (auto eq = arg.find('='); eq != std::string::npos) {

@@ -29,7 +29,7 @@ struct ParseResult {
     std::string error;  // empty when the command line is good
 };
 
-// Arguments that are not options are ignored, as the game takes none.
+// The game takes options only: any other argument is an error.
 ParseResult parseOptions(int argc, char** argv);
 std::string usageText();
 

@@ -2,7 +2,10 @@
 // follows the program, and the program's start and end.
 #include "platform/runtime.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <cstdio>
@@ -20,6 +23,7 @@
 #include "platform/graphics.h"
 #include "platform/graphics_state.h"
 #include "platform/keyboard.h"
+#include "platform/messages.h"
 #include "platform/png.h"
 #include "platform/script.h"
 #include "platform/speaker.h"
@@ -50,13 +54,14 @@ struct Runtime {
     unsigned randomState = 1;
     StateWriter stateWriter = nullptr;
     InputHook inputHook = nullptr;
+    std::unique_ptr<WavStream> wav;
 } rt;
 
 bool realTime() { return rt.backend && rt.backend->realTime(); }
 
 void checkTimeLimit() {
     bool limited = !realTime() || rt.opts.maxSecondsGiven;
-    if (limited && rt.vnow > static_cast<std::int64_t>(rt.opts.maxSeconds) * 1000000) exitProgram(3);
+    if (limited && rt.vnow > static_cast<std::int64_t>(rt.opts.maxSeconds) * 1000000) exitProgram(kExitScriptDone);
 }
 
 std::int64_t realToVirtual(std::int64_t real) { return rt.virtBase + (real - rt.realBase); }
@@ -109,8 +114,19 @@ std::tm timeNow() {
 std::string shotPath(const std::string& file) { return rt.opts.shots + "/" + file; }
 
 [[noreturn]] void shotFailed(const std::string& file, int line) {
-    std::cerr << "nelavi: script line " << line << ": cannot write " << shotPath(file) << "\n";
-    exitProgram(2);
+    tellOnce("script line " + std::to_string(line) + ": cannot write " + shotPath(file) + " (" +
+             std::strerror(errno ? errno : EIO) + ")");
+    exitProgram(kExitOutputFailed);
+}
+
+// Writes `content` whole into `path`; false when any part of it could not be written.
+bool writeWhole(const std::string& path, const std::string& content) {
+    errno = 0;
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    bool ok = std::fwrite(content.data(), 1, content.size(), f) == content.size();
+    ok = std::fflush(f) == 0 && ok;
+    return std::fclose(f) == 0 && ok;
 }
 
 void resetAll() {
@@ -120,6 +136,7 @@ void resetAll() {
     resetConsole();
     resetKeyboard();
     resetDrives();
+    resetMessages();
     StateWriter keepWriter = rt.stateWriter;
     InputHook keepHook = rt.inputHook;
     rt = Runtime();
@@ -211,7 +228,7 @@ void afterKeyTest(bool keyWaiting) {
     // the processor, and it takes game time like any wait.
     rt.script.advance(ScriptEvent::Idle);
     if (keysWaiting() > 0) return;
-    if (!realTime() && rt.script.finished()) exitProgram(3);
+    if (!realTime() && rt.script.finished()) exitProgram(kExitScriptDone);
     advanceTo(rt.vnow + 1000);
     rt.script.advance(ScriptEvent::Time);
 }
@@ -235,7 +252,7 @@ void waitForKeyPress() {
                 advanceTo(rt.vnow + 1000);
                 rt.script.advance(ScriptEvent::Poll);
             } else {
-                exitProgram(3);
+                exitProgram(kExitScriptDone);
             }
             continue;
         }
@@ -258,14 +275,15 @@ void waitForKeyPress() {
 
 namespace {
 std::vector<SpeakerChange> speakerChanges;
-bool keepSpeakerLog = true;
+bool speakerLogKept = false;
 int speakerDivisor = 0;
 
 void speakerChange(int divisor) {
     if (divisor == speakerDivisor && divisor == 0) return;
     speakerDivisor = divisor;
     SpeakerChange c{rt.vnow, divisor};
-    if (keepSpeakerLog) speakerChanges.push_back(c);
+    if (speakerLogKept) speakerChanges.push_back(c);
+    if (rt.wav) rt.wav->change(c);
     if (rt.backend) rt.backend->playSpeaker(c);
 }
 }  // namespace
@@ -279,9 +297,10 @@ void nosound() { speakerChange(0); }
 
 const std::vector<SpeakerChange>& speakerLog() { return speakerChanges; }
 
-void resetSpeaker(bool keepLog) {
+void keepSpeakerLog(bool keep) { speakerLogKept = keep; }
+
+void resetSpeaker() {
     speakerChanges.clear();
-    keepSpeakerLog = keepLog;
     speakerDivisor = 0;
 }
 
@@ -340,54 +359,78 @@ void writeShot(const std::string& file, int line) {
         rgb[3 * i + 1] = static_cast<std::uint8_t>(argb[i] >> 8);
         rgb[3 * i + 2] = static_cast<std::uint8_t>(argb[i]);
     }
+    errno = 0;
     if (!writePng(shotPath(file), w, h, rgb.data())) shotFailed(file, line);
 }
 
 void writeTextShot(const std::string& file, int line) {
-    std::ofstream out(shotPath(file), std::ios::binary);
-    out << consoleTextDump();
-    if (!out) shotFailed(file, line);
+    if (!writeWhole(shotPath(file), consoleTextDump())) shotFailed(file, line);
 }
 
 void writeStateShot(const std::string& file, int line) {
-    std::ofstream out(shotPath(file), std::ios::binary);
-    if (rt.stateWriter) out << rt.stateWriter();
-    else out << "{\"clockMicros\": " << rt.vnow << ", \"polls\": " << rt.polls << "}\n";
-    if (!out) shotFailed(file, line);
+    std::string json = rt.stateWriter ? rt.stateWriter()
+                                      : "{\"clockMicros\": " + std::to_string(rt.vnow) + ", \"polls\": " +
+                                            std::to_string(rt.polls) + "}\n";
+    if (!writeWhole(shotPath(file), json)) shotFailed(file, line);
 }
 
 // ---- start and end ----
+
+namespace {
+
+// Opens and checks the script; an error text when it cannot be used.
+std::string loadScript(const std::string& path) {
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0) return "cannot read script " + path + " (" + std::strerror(errno) + ")";
+    if (S_ISDIR(st.st_mode)) return "cannot read script " + path + " (it is a directory)";
+    std::unique_ptr<std::istream> in;
+    if (S_ISREG(st.st_mode)) {
+        // Checked in a first pass and read again as the run goes, line by line.
+        std::ifstream check(path, std::ios::binary);
+        if (!check) return "cannot read script " + path + " (" + std::strerror(errno) + ")";
+        if (std::string error = checkScript(check, path); !error.empty()) return error;
+        in = std::make_unique<std::ifstream>(path, std::ios::binary);
+    } else {
+        // A pipe can be read only once: it is kept in memory.
+        std::ifstream pipe(path, std::ios::binary);
+        if (!pipe) return "cannot read script " + path + " (" + std::strerror(errno) + ")";
+        std::stringstream text;
+        text << pipe.rdbuf();
+        std::istringstream check(text.str());
+        if (std::string error = checkScript(check, path); !error.empty()) return error;
+        in = std::make_unique<std::istringstream>(text.str());
+    }
+    if (!*in) return "cannot read script " + path;
+    rt.script.load(std::move(in), path);
+    return "";
+}
+
+}  // namespace
 
 int run(int argc, char** argv, EntryPoint entry) {
     resetAll();
     ParseResult parsed = parseOptions(argc, argv);
     if (!parsed.error.empty()) {
-        std::cerr << "nelavi: " << parsed.error << "\n\n" << usageText();
-        return 2;
+        std::cerr << "nelavi: " << printable(parsed.error) << " (try nelavi --help)\n";
+        return kExitUsage;
     }
     rt.opts = parsed.options;
     if (rt.opts.help) {
         std::cout << usageText();
-        return 0;
+        return kExitOk;
     }
     if (rt.opts.version) {
         std::cout << "nelavi " << NELAVI_VERSION << "\n";
-        return 0;
+        return kExitOk;
     }
-    std::vector<ScriptCommand> commands;
+    if (std::string why; !checkDataDirectory(why)) {
+        std::cerr << "nelavi: " << printable(why) << "\n";
+        return kExitUsage;
+    }
     if (!rt.opts.script.empty()) {
-        std::ifstream in(rt.opts.script, std::ios::binary);
-        if (!in) {
-            std::cerr << "nelavi: cannot read script " << rt.opts.script << "\n";
-            return 2;
-        }
-        std::stringstream text;
-        text << in.rdbuf();
-        std::string error;
-        commands = parseScript(text.str(), rt.opts.script, error);
-        if (!error.empty()) {
-            std::cerr << "nelavi: " << error << "\n";
-            return 2;
+        if (std::string error = loadScript(rt.opts.script); !error.empty()) {
+            std::cerr << "nelavi: " << printable(error) << "\n";
+            return kExitUsage;
         }
     }
     if (rt.opts.headless) {
@@ -398,10 +441,17 @@ int run(int argc, char** argv, EntryPoint entry) {
         localtime_r(&t, &local);
         rt.startSeconds = static_cast<long long>(timegm(&local));
     }
-    resetSpeaker(rt.opts.headless || !rt.opts.wav.empty());
+    resetSpeaker();
+    if (!rt.opts.wav.empty()) {
+        rt.wav = std::make_unique<WavStream>(rt.opts.wav);
+        if (!rt.wav->ok()) {
+            std::cerr << "nelavi: cannot write " << printable(rt.opts.wav) << " (" << std::strerror(errno) << ")\n";
+            rt.wav.reset();
+            return kExitOutputFailed;
+        }
+    }
     rt.backend = rt.opts.headless ? makeHeadlessBackend(rt.opts) : makeWindowBackend(rt.opts);
     rt.realBase = rt.backend->realMicros();
-    rt.script.load(std::move(commands));
 
     int code = 0;
     try {
@@ -411,11 +461,13 @@ int run(int argc, char** argv, EntryPoint entry) {
         code = e.code;
     }
     nosound();
-    if (!rt.opts.wav.empty() && !writeSpeakerWav(rt.opts.wav, speakerLog(), rt.vnow)) {
-        std::cerr << "nelavi: cannot write " << rt.opts.wav << "\n";
-        if (code == 0) code = 2;
+    if (rt.wav && !rt.wav->finish(rt.vnow)) {
+        tellOnce("cannot write " + rt.opts.wav + " (" + std::strerror(errno ? errno : EIO) + ")");
+        code = kExitOutputFailed;
     }
+    rt.wav.reset();
     if (!rt.backend->hasDisplay()) dumpConsoleToTerminal();
+    flushExitLines();
     rt.backend.reset();
     return code;
 }

@@ -5,6 +5,7 @@
 
 #include "platform/cp437.h"
 #include "platform/keyboard.h"
+#include "platform/messages.h"
 #include "platform/runtime.h"
 #include "platform/timing.h"
 
@@ -29,69 +30,108 @@ bool toNumber(const std::string& s, long long& out) {
 
 }  // namespace
 
+bool parseScriptLine(const std::string& line, int lineNo, const std::string& name, ScriptCommand& c, bool& empty,
+                     std::string& error) {
+    std::string raw = line;
+    if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+    empty = false;
+    auto fail = [&](const std::string& why) {
+        std::string shown = raw.size() > 60 ? raw.substr(0, 60) + "..." : raw;
+        error = name + " line " + std::to_string(lineNo) + ": " + why + " (\"" + printable(shown) + "\")";
+        return false;
+    };
+    size_t b = raw.find_first_not_of(" \t");
+    if (b == std::string::npos || raw[b] == '#') {
+        empty = true;
+        return true;
+    }
+    size_t e = raw.find_first_of(" \t", b);
+    std::string word = raw.substr(b, e == std::string::npos ? std::string::npos : e - b);
+    std::string arg;
+    if (e != std::string::npos) {
+        size_t a = raw.find_first_not_of(" \t", e);
+        if (a != std::string::npos) arg = raw.substr(a);
+    }
+    std::string trimmed = arg;
+    while (!trimmed.empty() && (trimmed.back() == ' ' || trimmed.back() == '\t')) trimmed.pop_back();
+    c = ScriptCommand{};
+    c.line = lineNo;
+    if (word == "wait") {
+        c.kind = ScriptCommand::Wait;
+        if (!toNumber(trimmed, c.number)) return fail("wait takes milliseconds");
+    } else if (word == "idle") {
+        c.kind = ScriptCommand::Idle;
+        if (!trimmed.empty()) return fail("idle takes nothing");
+    } else if (word == "polls") {
+        c.kind = ScriptCommand::Polls;
+        if (!toNumber(trimmed, c.number) || c.number < 1) return fail("polls takes a positive count");
+    } else if (word == "key") {
+        c.kind = ScriptCommand::Key;
+        std::optional<std::uint16_t> code = keyCodeForName(trimmed);
+        std::string cp = toCp437(trimmed);
+        if (!code && cp.size() == 1 && (cp != "?" || trimmed == "?"))
+            code = keyCodeForChar(static_cast<unsigned char>(cp[0]));
+        if (!code) return fail("unknown key");
+        c.keys.push_back(*code);
+    } else if (word == "type") {
+        c.kind = ScriptCommand::Type;
+        // The text is everything after the one blank that follows the word, blanks included.
+        std::string text = e == std::string::npos ? "" : raw.substr(e + 1);
+        if (text.empty()) return fail("type takes text");
+        for (const std::string& ch : utf8Characters(text)) {
+            std::string cp = toCp437(ch);
+            std::optional<std::uint16_t> code;
+            if (cp.size() == 1 && (cp != "?" || ch == "?")) code = keyCodeForChar(static_cast<unsigned char>(cp[0]));
+            if (!code) return fail("no key types the character \"" + printable(ch) + "\"");
+            c.keys.push_back(*code);
+        }
+    } else if (word == "shot" || word == "text" || word == "state") {
+        c.kind = word == "shot" ? ScriptCommand::Shot : word == "text" ? ScriptCommand::Text : ScriptCommand::State;
+        const char* ext = word == "shot" ? ".png" : word == "text" ? ".txt" : ".json";
+        if (!plainFileName(trimmed, ext)) return fail(word + " takes a plain file name ending in " + ext);
+        c.file = trimmed;
+    } else {
+        return fail("unknown command");
+    }
+    return true;
+}
+
 std::vector<ScriptCommand> parseScript(const std::string& text, const std::string& name, std::string& error) {
     std::vector<ScriptCommand> out;
     std::istringstream in(text);
     std::string raw;
     int lineNo = 0;
-    auto fail = [&](const std::string& why) {
-        error = name + " line " + std::to_string(lineNo) + ": " + why + " (\"" + raw + "\")";
-        out.clear();
-        return out;
-    };
     while (std::getline(in, raw)) {
-        ++lineNo;
-        if (!raw.empty() && raw.back() == '\r') raw.pop_back();
-        size_t b = raw.find_first_not_of(" \t");
-        if (b == std::string::npos || raw[b] == '#') continue;
-        size_t e = raw.find_first_of(" \t", b);
-        std::string word = raw.substr(b, e == std::string::npos ? std::string::npos : e - b);
-        std::string arg;
-        if (e != std::string::npos) {
-            size_t a = raw.find_first_not_of(" \t", e);
-            if (a != std::string::npos) arg = raw.substr(a);
-        }
-        std::string trimmed = arg;
-        while (!trimmed.empty() && (trimmed.back() == ' ' || trimmed.back() == '\t')) trimmed.pop_back();
-        ScriptCommand c{};
-        c.line = lineNo;
-        if (word == "wait") {
-            c.kind = ScriptCommand::Wait;
-            if (!toNumber(trimmed, c.number)) return fail("wait takes milliseconds");
-        } else if (word == "idle") {
-            c.kind = ScriptCommand::Idle;
-            if (!trimmed.empty()) return fail("idle takes nothing");
-        } else if (word == "polls") {
-            c.kind = ScriptCommand::Polls;
-            if (!toNumber(trimmed, c.number) || c.number < 1) return fail("polls takes a positive count");
-        } else if (word == "key") {
-            c.kind = ScriptCommand::Key;
-            std::optional<std::uint16_t> code = keyCodeForName(trimmed);
-            std::string cp = toCp437(trimmed);
-            if (!code && cp.size() == 1 && cp != "?") code = keyCodeForChar(static_cast<unsigned char>(cp[0]));
-            if (!code && trimmed == "?") code = keyCodeForChar('?');
-            if (!code) return fail("unknown key");
-            c.keys.push_back(*code);
-        } else if (word == "type") {
-            c.kind = ScriptCommand::Type;
-            if (arg.empty()) return fail("type takes text");
-            std::string cp = toCp437(arg);
-            for (unsigned char ch : cp) {
-                auto code = keyCodeForChar(ch);
-                if (!code) return fail("no key types this text");
-                c.keys.push_back(*code);
-            }
-        } else if (word == "shot" || word == "text" || word == "state") {
-            c.kind = word == "shot" ? ScriptCommand::Shot : word == "text" ? ScriptCommand::Text : ScriptCommand::State;
-            const char* ext = word == "shot" ? ".png" : word == "text" ? ".txt" : ".json";
-            if (!plainFileName(trimmed, ext)) return fail(word + " takes a plain file name ending in " + ext);
-            c.file = trimmed;
-        } else {
-            return fail("unknown command");
-        }
-        out.push_back(std::move(c));
+        ScriptCommand c;
+        bool empty;
+        if (!parseScriptLine(raw, ++lineNo, name, c, empty, error)) return {};
+        if (!empty) out.push_back(std::move(c));
     }
     return out;
+}
+
+std::string checkScript(std::istream& in, const std::string& name) {
+    std::string raw, error;
+    int lineNo = 0;
+    while (std::getline(in, raw)) {
+        ScriptCommand c;
+        bool empty;
+        if (!parseScriptLine(raw, ++lineNo, name, c, empty, error)) return error;
+    }
+    if (in.bad()) return "cannot read " + printable(name);
+    return "";
+}
+
+void ScriptRunner::readNext() {
+    hasNext_ = false;
+    std::string raw, error;
+    while (in_ && std::getline(*in_, raw)) {
+        bool empty;
+        if (!parseScriptLine(raw, ++lineNo_, name_, next_, empty, error)) return;  // checked before
+        if (empty) continue;
+        hasNext_ = true;
+        return;
+    }
 }
 
 bool ScriptRunner::satisfied(ScriptEvent event) const {
@@ -108,8 +148,9 @@ void ScriptRunner::advance(ScriptEvent event) {
     while (true) {
         if (!satisfied(event)) return;
         block_ = None;
-        if (next_ >= commands_.size()) return;
-        const ScriptCommand& c = commands_[next_++];
+        if (!hasNext_) return;
+        const ScriptCommand c = std::move(next_);
+        readNext();
         switch (c.kind) {
             case ScriptCommand::Wait:
                 block_ = Time;

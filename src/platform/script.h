@@ -5,7 +5,8 @@
 //   polls N        wait until the program has tested for a waiting key N more times
 //   key NAME       put one key into the buffer (a character, or Up Down Left Right F1..F12
 //                  Esc Enter Backspace Tab Space)
-//   type TEXT      one key per character
+//   type TEXT      one key per character of the rest of the line after "type " (leading
+//                  blanks included)
 //   shot F.png     the screen as it is shown
 //   text F.txt     the 80x25 text screen as UTF-8 lines
 //   state F.json   the game state
@@ -14,6 +15,8 @@
 #pragma once
 
 #include <cstdint>
+#include <istream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,23 +30,34 @@ struct ScriptCommand {
     int line = 0;
 };
 
+// Parses one line. False with `error` (naming the line) when it is malformed; true with
+// `empty` set for a blank or comment line.
+bool parseScriptLine(const std::string& raw, int lineNo, const std::string& name, ScriptCommand& out, bool& empty,
+                     std::string& error);
 // Parses a whole script; on a malformed line, `error` names the line and nothing is returned.
 std::vector<ScriptCommand> parseScript(const std::string& text, const std::string& name, std::string& error);
+// Reads a whole script once, line by line, to find the first malformed line (so a script of
+// any length is checked in little memory); an empty result means it is good.
+std::string checkScript(std::istream& in, const std::string& name);
 
 // What the program is doing when the runner is asked to go on.
 enum class ScriptEvent { Start, Time, Poll, Idle };
 
 class ScriptRunner {
 public:
-    void load(std::vector<ScriptCommand> commands) {
-        commands_ = std::move(commands);
-        next_ = 0;
+    // The commands are read from `in` one line at a time as the run reaches them; the script
+    // has been checked before.
+    void load(std::unique_ptr<std::istream> in, std::string name) {
+        in_ = std::move(in);
+        name_ = std::move(name);
+        lineNo_ = 0;
         block_ = None;
+        readNext();
     }
     // Runs commands until one has to wait.
     void advance(ScriptEvent event);
-    bool finished() const { return block_ == None && next_ >= commands_.size(); }
-    bool active() const { return !commands_.empty(); }
+    bool finished() const { return block_ == None && !hasNext_; }
+    bool active() const { return in_ != nullptr; }
     // The virtual time the script waits for, or INT64_MAX.
     std::int64_t wakeTime() const { return block_ == Time ? wakeAt_ : INT64_MAX; }
     bool waitsForPolls() const { return block_ == Polls; }
@@ -52,9 +66,13 @@ private:
     enum Block { None, Time, IdleWait, Polls };
     bool satisfied(ScriptEvent event) const;
     void execute(const ScriptCommand& c);
+    void readNext();
 
-    std::vector<ScriptCommand> commands_;
-    size_t next_ = 0;
+    std::unique_ptr<std::istream> in_;
+    std::string name_;
+    int lineNo_ = 0;
+    ScriptCommand next_{};
+    bool hasNext_ = false;
     Block block_ = None;
     std::int64_t wakeAt_ = 0;
     long long pollTarget_ = 0;

@@ -2,7 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
 
 namespace plat {
 
@@ -43,41 +43,69 @@ float ToneRenderer::next() {
     return static_cast<float>(v * amp_ * kVolume);
 }
 
-bool writeSpeakerWav(const std::string& path, const std::vector<SpeakerChange>& changes, std::int64_t endMicros) {
-    constexpr int kRate = 44100;
-    const std::int64_t samples = endMicros * kRate / 1000000;
-    std::ofstream out(path, std::ios::binary);
-    if (!out) return false;
-    auto u32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [&](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+namespace {
+constexpr int kWavRate = 44100;
+
+void put32(unsigned char* p, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+// The 44-byte header of a 16-bit mono WAV of `samples` samples.
+void wavHeader(unsigned char* h, std::int64_t samples) {
     const auto dataBytes = static_cast<std::uint32_t>(samples * 2);
-    out.write("RIFF", 4);
-    u32(36 + dataBytes);
-    out.write("WAVEfmt ", 8);
-    u32(16);
-    u16(1);
-    u16(1);
-    u32(kRate);
-    u32(kRate * 2);
-    u16(2);
-    u16(16);
-    out.write("data", 4);
-    u32(dataBytes);
-    ToneRenderer tone(kRate);
-    size_t next = 0;
-    std::vector<std::int16_t> buffer;
-    buffer.reserve(4096);
-    for (std::int64_t i = 0; i < samples; ++i) {
-        const std::int64_t t = i * 1000000 / kRate;
-        while (next < changes.size() && changes[next].at <= t) tone.apply(changes[next++]);
-        buffer.push_back(static_cast<std::int16_t>(std::lround(tone.next() * 32767.0)));
-        if (buffer.size() == 4096) {
-            out.write(reinterpret_cast<const char*>(buffer.data()), static_cast<std::streamsize>(buffer.size() * 2));
-            buffer.clear();
+    std::memcpy(h, "RIFF", 4);
+    put32(h + 4, 36 + dataBytes);
+    std::memcpy(h + 8, "WAVEfmt ", 8);
+    put32(h + 16, 16);
+    h[20] = 1, h[21] = 0;  // PCM
+    h[22] = 1, h[23] = 0;  // mono
+    put32(h + 24, kWavRate);
+    put32(h + 28, kWavRate * 2);
+    h[32] = 2, h[33] = 0;
+    h[34] = 16, h[35] = 0;
+    std::memcpy(h + 36, "data", 4);
+    put32(h + 40, dataBytes);
+}
+}  // namespace
+
+WavStream::WavStream(const std::string& path) : tone_(kWavRate) {
+    file_ = std::fopen(path.c_str(), "wb");
+    unsigned char h[44];
+    wavHeader(h, 0);
+    ok_ = file_ && std::fwrite(h, 1, sizeof h, file_) == sizeof h;
+}
+
+WavStream::~WavStream() {
+    if (file_) std::fclose(file_);
+}
+
+void WavStream::renderTo(std::int64_t micros) {
+    const std::int64_t upTo = micros * kWavRate / 1000000;
+    std::int16_t buffer[4096];
+    while (ok_ && samples_ < upTo) {
+        size_t n = 0;
+        while (n < 4096 && samples_ < upTo) {
+            buffer[n++] = static_cast<std::int16_t>(std::lround(tone_.next() * 32767.0));
+            ++samples_;
         }
+        ok_ = std::fwrite(buffer, 2, n, file_) == n;
     }
-    out.write(reinterpret_cast<const char*>(buffer.data()), static_cast<std::streamsize>(buffer.size() * 2));
-    return static_cast<bool>(out);
+}
+
+void WavStream::change(const SpeakerChange& c) {
+    renderTo(c.at);
+    tone_.apply(c);
+}
+
+bool WavStream::finish(std::int64_t endMicros) {
+    renderTo(endMicros);
+    unsigned char h[44];
+    wavHeader(h, samples_);
+    ok_ = ok_ && std::fseek(file_, 0, SEEK_SET) == 0 && std::fwrite(h, 1, sizeof h, file_) == sizeof h;
+    ok_ = ok_ && std::fflush(file_) == 0;
+    if (file_ && std::fclose(file_) != 0) ok_ = false;
+    file_ = nullptr;
+    return ok_;
 }
 
 }  // namespace plat

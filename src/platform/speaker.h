@@ -1,6 +1,7 @@
 // The PC speaker: square-wave tones, each change stamped with the virtual clock.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -14,9 +15,11 @@ constexpr int kTimerHz = 1193181;
 void sound(int frequency);
 void nosound();
 
-// Every change so far (kept headless and when a WAV is asked for).
+// Every change of this run, kept only where a test asked for it with keepSpeakerLog: a long
+// run must not grow without end.
 const std::vector<SpeakerChange>& speakerLog();
-void resetSpeaker(bool keepLog);
+void keepSpeakerLog(bool keep);
+void resetSpeaker();
 
 // Renders speaker changes into samples, phase-continuous across frequency changes and with
 // short ramps where the speaker switches on or off, so tone changes do not click.
@@ -33,7 +36,26 @@ private:
     double amp_ = 0;
 };
 
-// Writes the changes as a 16-bit mono WAV of `endMicros` length; false when it cannot.
-bool writeSpeakerWav(const std::string& path, const std::vector<SpeakerChange>& changes, std::int64_t endMicros);
+// Writes what the speaker plays as a 16-bit mono WAV while the run goes on, so a run of any
+// length takes no more memory than a short one.
+class WavStream {
+public:
+    explicit WavStream(const std::string& path);
+    ~WavStream();
+    WavStream(const WavStream&) = delete;
+    WavStream& operator=(const WavStream&) = delete;
+    bool ok() const { return ok_; }
+    // Renders up to the change's time, then follows it.
+    void change(const SpeakerChange& c);
+    // Renders up to `endMicros` and completes the header; false when any write failed.
+    bool finish(std::int64_t endMicros);
+
+private:
+    void renderTo(std::int64_t micros);
+    std::FILE* file_ = nullptr;
+    ToneRenderer tone_;
+    std::int64_t samples_ = 0;
+    bool ok_ = true;
+};
 
 }  // namespace plat

@@ -131,6 +131,7 @@ void checkNextCell() {
 
 void growWorm() {
     for (int step = 0; step < 3; ++step) {
+        if (gs.headIndex >= kBodyLength - 1) return;  // a worm that fills the whole field grows no more
         gs.headIndex = static_cast<std::int16_t>(gs.headIndex + 1);
         if (bioskey(1)) {
             gs.lastKey = static_cast<std::uint16_t>(bioskey(0));
