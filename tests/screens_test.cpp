@@ -244,7 +244,7 @@ TEST(GameScreen, WarpBeginsTheFirstGameAtItsPictureAndEveryPictureIsPhotographed
         std::string s = runAndState(dir, "1990-01-01T12:00:00", {"--warp", std::to_string(level)});
         EXPECT_EQ(test::jsonNumber(s, "level"), level);
         EXPECT_TRUE(test::textShown(220, 400, std::to_string(level).c_str(), LIGHTRED));
-        std::filesystem::copy_file(dir + "/s.png", test::outputDir() + "/picture-" + std::to_string(level) + ".png",
+        std::filesystem::copy_file(dir + "/s.png", test::outputDir() + "/warp-picture-" + std::to_string(level) + ".png",
                                    std::filesystem::copy_options::overwrite_existing);
     }
     for (const char* bad : {"0", "x", "-1"}) {

@@ -3,6 +3,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
+
+#include <stdlib.h>
 
 #include "frame/game_state.h"
 #include "frame/program.h"
@@ -15,14 +18,38 @@ namespace fs = std::filesystem;
 // The tests look at every tone the speaker played.
 const bool speakerLogKept = (plat::keepSpeakerLog(true), true);
 
+// Pictures a person should open (a failing screen test, the photographed pictures) go next to
+// the build, so they outlive the run; everything else lives in a scratch directory of this test
+// process, which is removed when the process ends. Each test runs in a process of its own, so two
+// runs at once never share a directory.
 std::string outputDir() {
-    std::string d = (fs::temp_directory_path() / "nelavi-test-output").string();
+    std::string d = std::string(NELAVI_BINARY_DIR) + "/test-output";
     fs::create_directories(d);
     return d;
 }
 
+namespace {
+struct ScratchRoot {
+    std::string path;
+    ScratchRoot() {
+        std::string pattern = (fs::temp_directory_path() / "nelavi-tests-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a scratch directory");
+        path = pattern;
+    }
+    ~ScratchRoot() {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+};
+}  // namespace
+
+std::string scratchRoot() {
+    static ScratchRoot root;
+    return root.path;
+}
+
 std::string freshDir(const std::string& name) {
-    fs::path p = fs::temp_directory_path() / "nelavi-tests" / name;
+    fs::path p = fs::path(scratchRoot()) / name;
     fs::remove_all(p);
     fs::create_directories(p);
     return p.string();

@@ -12,8 +12,10 @@
 
 namespace test {
 
-// A scratch directory, made afresh for each call.
+// A scratch directory, made afresh for each call, inside this test process's own temporary
+// directory (removed when the process ends).
 std::string freshDir(const std::string& name);
+std::string scratchRoot();
 std::string writeFile(const std::string& path, const std::string& content);
 std::string readFile(const std::string& path);
 

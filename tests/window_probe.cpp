@@ -1,11 +1,18 @@
 // A small program on the window backend for the window test: it shows a test pattern, prints
 // every key it reads as its BIOS code, and ends on ESC.
 //   window_probe [options] --expect FILE.png    run; FILE.png gets the framebuffer
-//   window_probe --compare EXPECTED.png CAPTURE.png SCALE
+//   window_probe --compare EXPECTED.png CAPTURE.png SCALE [LEFT TOP]
+//       the capture holds the framebuffer scaled SCALE times; with LEFT and TOP it is a whole
+//       screen with the picture at that place and black everywhere else (fullscreen)
+//   window_probe --close WINDOW-ID    asks the window to close, as a window manager's close
+//       button does (WM_DELETE_WINDOW)
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 #include "platform/platform.h"
 #include "platform/png.h"
@@ -45,30 +52,58 @@ int probeEntry(int, char**) {
     }
 }
 
-int compare(const char* expected, const char* capture, int scale) {
+int compare(const char* expected, const char* capture, int scale, int left, int top, bool whole) {
     int ew, eh, cw, ch;
     std::string e, c;
     if (!readPng(expected, ew, eh, e) || !readPng(capture, cw, ch, c)) {
         std::fprintf(stderr, "cannot read the pictures\n");
         return 1;
     }
-    if (cw != ew * scale || ch != eh * scale) {
+    if (!whole && (cw != ew * scale || ch != eh * scale)) {
         std::fprintf(stderr, "capture is %dx%d, expected %dx%d\n", cw, ch, ew * scale, eh * scale);
         return 1;
     }
-    long bad = 0;
+    long bad = 0, badBorder = 0;
+    const unsigned char black[3] = {0, 0, 0};
     for (int y = 0; y < ch; ++y)
-        for (int x = 0; x < cw; ++x)
-            if (std::memcmp(&c[(static_cast<size_t>(y) * cw + x) * 3], &e[(static_cast<size_t>(y / scale) * ew + x / scale) * 3], 3))
-                ++bad;
-    std::printf("%ld of %d pixels differ from the framebuffer scaled %dx\n", bad, cw * ch, scale);
-    return bad == 0 ? 0 : 1;
+        for (int x = 0; x < cw; ++x) {
+            const unsigned char* got = reinterpret_cast<const unsigned char*>(&c[(static_cast<size_t>(y) * cw + x) * 3]);
+            int px = x - left, py = y - top;
+            if (px < 0 || py < 0 || px >= ew * scale || py >= eh * scale) {
+                if (std::memcmp(got, black, 3)) ++badBorder;
+                continue;
+            }
+            if (std::memcmp(got, &e[(static_cast<size_t>(py / scale) * ew + px / scale) * 3], 3)) ++bad;
+        }
+    std::printf("%ld of %d pixels differ from the framebuffer scaled %dx at (%d, %d); %ld border pixels not black\n",
+                bad, ew * eh * scale * scale, scale, left, top, badBorder);
+    return bad == 0 && badBorder == 0 ? 0 : 1;
+}
+
+int closeWindow(const char* id) {
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return 1;
+    Window w = static_cast<Window>(std::strtoul(id, nullptr, 0));
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = w;
+    ev.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    ev.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, w, False, NoEventMask, &ev);
+    XCloseDisplay(d);
+    return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 5 && std::strcmp(argv[1], "--compare") == 0) return compare(argv[2], argv[3], std::atoi(argv[4]));
+    if (argc == 5 && std::strcmp(argv[1], "--compare") == 0)
+        return compare(argv[2], argv[3], std::atoi(argv[4]), 0, 0, false);
+    if (argc == 7 && std::strcmp(argv[1], "--compare") == 0)
+        return compare(argv[2], argv[3], std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]), true);
+    if (argc == 3 && std::strcmp(argv[1], "--close") == 0) return closeWindow(argv[2]);
     std::vector<char*> args;
     for (int i = 0; i < argc; ++i) {
         if (std::strcmp(argv[i], "--expect") == 0 && i + 1 < argc) {

@@ -1,37 +1,80 @@
 #!/usr/bin/env bash
-# The window backend for real: a virtual X server, keys typed through it, a capture of the
-# window. Exit 77 (skipped) when the X tools are missing.
+# The window backend for real, on a virtual X server: keys typed through X arrive as BIOS
+# codes, the window shows the framebuffer scaled, fullscreen (F11 and Alt+Enter) shows it at a
+# whole-number scale centred on black, and the real program ends with exit code 0 when its
+# window is closed. Without the X tools the test is skipped (exit 77), except in CI, where a
+# missing tool is a failure.
 set -uo pipefail
 probe="$1"
-for t in Xvfb xdotool import; do command -v "$t" >/dev/null || { echo "no $t: skipped"; exit 77; }; done
+game="$2"
+for t in Xvfb openbox xdotool import; do
+  command -v "$t" >/dev/null && continue
+  if [ "${CI:-}" = "true" ]; then echo "no $t, and CI needs this test"; exit 1; fi
+  echo "no $t: skipped"; exit 77
+done
 out=$(mktemp -d)
-display=":$((90 + RANDOM % 100))"
+display=":$((90 + RANDOM % 400))"
 Xvfb "$display" -screen 0 1600x1200x24 -nolisten tcp >"$out/xvfb.log" 2>&1 &
 xvfb=$!
-trap 'kill $xvfb 2>/dev/null; [ "${KEEP_OUT:-}" ] || rm -rf "$out"' EXIT
+trap 'kill ${wm:-} $xvfb 2>/dev/null; if [ "${KEEP_OUT:-}" ]; then echo "kept $out"; else rm -rf "$out"; fi' EXIT
 export DISPLAY="$display" SDL_AUDIODRIVER=dummy
-# Under the sanitizer build, the X, D-Bus and GL libraries leave their own allocations behind.
-export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"
 for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
+# A window manager, as every desktop has: fullscreen and the close button go through it.
+openbox --sm-disable >"$out/wm.log" 2>&1 &
+wm=$!
+sleep 0.5
+status=0
+fail() { echo "$*"; status=1; }
 
+# The probe: a test pattern, every key printed as its BIOS code, ESC ends it.
 "$probe" --scale 2 --expect "$out/expected.png" >"$out/keys.txt" 2>"$out/probe.log" &
 probe_pid=$!
 wid=$(timeout 10 xdotool search --sync --name "Nelavi, das Apfelw" | head -1)
 [ -n "$wid" ] || { echo "no window appeared"; cat "$out/probe.log"; exit 1; }
 sleep 1
 xdotool windowfocus --sync "$wid" 2>/dev/null || true
-import -window "$wid" "$out/capture.png"
-xdotool key --delay 80 a shift+b Up F1 Return space adiaeresis F11 F11 Escape
+import -window "$wid" "$out/window.png"
+"$probe" --compare "$out/expected.png" "$out/window.png" 2 || fail "the window does not show the framebuffer"
+xdotool key --delay 80 a shift+b Up F1 Return space adiaeresis
+
+# 1600x1200 holds 640x480 twice over: 1280x960 at (160, 120), black around it.
+for toggle in F11 alt+Return; do
+  xdotool key "$toggle"
+  sleep 1
+  import -window root "$out/full.png"
+  "$probe" --compare "$out/expected.png" "$out/full.png" 2 160 120 || fail "fullscreen after $toggle is wrong"
+  xdotool key "$toggle"
+  sleep 1
+  import -window "$wid" "$out/back.png"
+  "$probe" --compare "$out/expected.png" "$out/back.png" 2 || fail "the window after a second $toggle is wrong"
+done
+xdotool key Escape
 for _ in $(seq 50); do kill -0 $probe_pid 2>/dev/null || break; sleep 0.1; done
 wait $probe_pid
 code=$?
-
+[ "$code" -eq 0 ] || fail "probe exit code $code, expected 0"
 expected=$'1E61\n3042\n4800\n3B00\n1C0D\n3920\n2884\n011B'
-status=0
-if [ "$code" -ne 0 ]; then echo "probe exit code $code, expected 0"; status=1; fi
 if [ "$(cat "$out/keys.txt")" != "$expected" ]; then
-  echo "keys arrived as:"; cat "$out/keys.txt"; echo "expected:"; echo "$expected"; status=1
+  fail "keys arrived as: $(tr '\n' ' ' <"$out/keys.txt") expected: $(echo "$expected" | tr '\n' ' ')"
 fi
-"$probe" --compare "$out/expected.png" "$out/capture.png" 2 || status=1
+
+# The real program, closed through its window as a window manager's close button does.
+mkdir "$out/data"
+"$game" --data "$out/data" >"$out/game.log" 2>&1 &
+game_pid=$!
+wid=$(timeout 10 xdotool search --sync --pid $game_pid --name "Nelavi, das Apfelw" | head -1)
+if [ -z "$wid" ]; then
+  fail "the game showed no window"; cat "$out/game.log"; kill $game_pid 2>/dev/null
+else
+  sleep 1
+  "$probe" --close "$wid"
+  for _ in $(seq 50); do kill -0 $game_pid 2>/dev/null || break; sleep 0.1; done
+  if kill -0 $game_pid 2>/dev/null; then
+    fail "the game did not end when its window was closed"; kill $game_pid
+  fi
+  wait $game_pid
+  code=$?
+  [ "$code" -eq 0 ] || { fail "the game ended with exit code $code after its window was closed"; cat "$out/game.log"; }
+fi
 [ $status -eq 0 ] && echo "window test passed"
 exit $status

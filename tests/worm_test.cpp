@@ -276,6 +276,46 @@ TEST(Scoring, AnAppleIsWorthTenPlusTheTempoBonusAndTenMoreInverse) {
     EXPECT_EQ(getpixel(627, 120), YELLOW);
 }
 
+// Steering away during the growth leaves the apple on the field, so the same apple can be eaten
+// again and again; the body must take every segment that adds (run it in the sanitizer build
+// to see an out-of-bounds write), and nothing may land outside the field.
+TEST(Growth, TheSameAppleEatenFortyTimesGrowsTheBodyInBounds) {
+    static int heads[41];
+    static bool bodyKeepsHead;
+    static int panelDiscs;
+    test::runEntry(
+        [](int, char**) {
+            test::freshPlay();
+            setTempo(3);
+            gs.headIndex = 10;
+            drawApple(309, 300, LIGHTRED);
+            bodyKeepsHead = true;
+            heads[0] = gs.headIndex;
+            for (int helping = 1; helping <= 40; ++helping) {
+                gs.headX = 300;
+                gs.headY = 300;
+                gs.heading = 'r';
+                gs.stepDx = gs.probeDx = 9;
+                gs.stepDy = gs.probeDy = 0;
+                pressKey(helping % 2 ? KEY_UP : KEY_DOWN);
+                checkNextCell();
+                heads[helping] = gs.headIndex;
+                bodyKeepsHead = bodyKeepsHead && gs.bodyX[gs.headIndex] == gs.headX &&
+                                gs.bodyY[gs.headIndex] == gs.headY;
+                // Clear the column the worm grew into, so the next helping does not meet it.
+                setfillstyle(SOLID_FILL, LIGHTCYAN);
+                bar(295, 260, 304, 340);
+            }
+            panelDiscs = test::countColour(LIGHTCYAN, 0, 380, 639, 479) + test::countColour(BROWN, 0, 380, 639, 479);
+            return 0;
+        },
+        {"--headless"});
+    for (int helping = 1; helping <= 40; ++helping) EXPECT_EQ(heads[helping], 10 + 3 * helping) << helping;
+    EXPECT_TRUE(bodyKeepsHead);
+    EXPECT_EQ(gs.wormsLeft, GameState{}.wormsLeft);
+    EXPECT_EQ(panelDiscs, 0);
+}
+
 // Calls the time bar as the main loop does, from the value after a reset.
 TEST(TimeBar, RunsOutInThe133rdStepAfterAResetAndThe132ndAfterAnApple) {
     static int firstOut, secondOut, tempoRaisedAt, applesAtMost;

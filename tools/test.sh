@@ -1,8 +1,15 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test.
+# Installs what is missing, builds everything and runs every test: once optimised, once under
+# AddressSanitizer and UndefinedBehaviorSanitizer with recovery off (any undefined behaviour or
+# leak of ours fails the run). `tools/test.sh release` or `tools/test.sh debug` runs one of them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh --test
-cmake --preset release >/dev/null
-cmake --build --preset release -j "$(nproc)"
-ctest --preset release -j "$(nproc)"
+presets=("${@:-release}")
+[ $# -eq 0 ] && presets=(release debug)
+for preset in "${presets[@]}"; do
+  echo "== $preset"
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$(nproc)"
+  ctest --preset "$preset" -j "$(nproc)"
+done

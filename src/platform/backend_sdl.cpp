@@ -1,6 +1,8 @@
 // The window backend: an SDL2 window scaled by nearest neighbour, the keyboard as BIOS key
 // codes, and the speaker through SDL audio, rendered from the stamped speaker changes.
 #include <SDL.h>
+#include <dlfcn.h>
+#include <link.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -31,6 +33,21 @@ namespace {
 std::int64_t steadyMicros() {
     return std::chrono::duration_cast<std::chrono::microseconds>(
                std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Under the leak checker: SDL_Quit unloads the X, GL and audio libraries it opened, and the
+// checker, which runs after that, can then no longer name the library that allocated what
+// those libraries keep for good, so its suppressions cannot match. Keep every library loaded
+// until the process ends. Only the sanitizer build does this.
+void keepLibrariesForTheLeakChecker() {
+#if defined(__SANITIZE_ADDRESS__)
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            if (info->dlpi_name && info->dlpi_name[0]) dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+#endif
 }
 
 // PC scan codes of the keys of the main block, by SDL's (positional) scan code.
@@ -166,10 +183,6 @@ public:
             problem_ = SDL_GetError();
             return;
         }
-        // Whole-number scales only, centred with black borders: every pixel column of the
-        // game stays equally wide, in a window of any size and in fullscreen.
-        SDL_RenderSetLogicalSize(renderer_, kScreenWidth, kScreenHeight);
-        SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
         graphicsTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                              kScreenWidth, kScreenHeight);
         textTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
@@ -188,7 +201,10 @@ public:
         if (textTexture_) SDL_DestroyTexture(textTexture_);
         if (renderer_) SDL_DestroyRenderer(renderer_);
         if (window_) SDL_DestroyWindow(window_);
-        if (sdlUp_) SDL_Quit();
+        if (sdlUp_) {
+            keepLibrariesForTheLeakChecker();
+            SDL_Quit();
+        }
     }
 
     bool hasDisplay() const override { return ok_; }
@@ -210,7 +226,8 @@ public:
         }
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
         SDL_RenderClear(renderer_);
-        SDL_RenderCopy(renderer_, tex, nullptr, nullptr);
+        SDL_Rect place = picturePlace();
+        SDL_RenderCopy(renderer_, tex, nullptr, &place);
         SDL_RenderPresent(renderer_);
     }
 
@@ -294,6 +311,17 @@ private:
             out[i] = b->tone_.next();
             b->cursor_ += step;
         }
+    }
+
+    // Whole-number scales only, centred with black borders: every pixel column of the game
+    // stays equally wide, in a window of any size and in fullscreen. Worked out from the
+    // output's size at every frame, so a size change can never leave a stale placement.
+    SDL_Rect picturePlace() const {
+        int w = kScreenWidth, h = kScreenHeight;
+        SDL_GetRendererOutputSize(renderer_, &w, &h);
+        int scale = std::max(1, std::min(w / kScreenWidth, h / kScreenHeight));
+        return SDL_Rect{(w - kScreenWidth * scale) / 2, (h - kScreenHeight * scale) / 2, kScreenWidth * scale,
+                        kScreenHeight * scale};
     }
 
     void toggleFullscreen() {
