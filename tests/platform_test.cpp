@@ -184,12 +184,24 @@ TEST(Script, MalformedLinesAndUnknownOptionsAreClearErrors) {
     EXPECT_TRUE(parseScript("# fine\nwait 10\nidle\npolls 3\nkey Up\ntype ab c\nshot a.png\n", "s", error).size() == 6);
     EXPECT_EQ(error, "");
     const char* bad[] = {"wait x", "wait", "polls 0", "key Nope", "shot ../x.png", "shot a.jpg", "frobnicate",
-                         "idle now", "type "};
+                         "idle now", "type ", "type 20€"};
     for (const char* b : bad) {
         error.clear();
         parseScript(std::string("idle\n") + b + "\n", "s.txt", error);
         EXPECT_NE(error.find("s.txt line 2"), std::string::npos) << b << ": " << error;
     }
+    // Leading blanks of "type" are typed; the text starts after the one blank that follows it.
+    auto typed = parseScript("type   a b\n", "s", error);
+    ASSERT_EQ(typed.size(), 1u) << error;
+    EXPECT_EQ(typed[0].keys.size(), 5u);  // "  a b"
+    EXPECT_EQ(typed[0].keys[0] & 0xFF, ' ');
+    EXPECT_EQ(typed[0].keys[2] & 0xFF, 'a');
+    // A line that cannot be used is named with its control bytes made visible, and long
+    // lines shortened, so the terminal shows the error and nothing else.
+    parseScript("key \x1b[2J\x07" + std::string(500, 'x') + "\n", "s", error);
+    EXPECT_EQ(error.find('\x1b'), std::string::npos) << error;
+    EXPECT_EQ(error.find('\x07'), std::string::npos) << error;
+    EXPECT_LT(error.size(), 120u) << error;
     std::string dir = test::freshDir("script-errors");
     test::writeFile(dir + "/bad.txt", "idle\nwait soon\n");
     testing::internal::CaptureStderr();

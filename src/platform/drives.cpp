@@ -117,10 +117,16 @@ DataRead readDataFileLines(const std::string& name, size_t maxLength,
     return DataRead::Ok;
 }
 
+namespace {
+// Set when the start-up check has already told the player that nothing will be kept; the
+// writes that then fail say nothing more.
+bool unwritableToldAtStart = false;
+}  // namespace
+
 bool writeDataFileAtomic(const std::string& name, const std::string& content) {
     const std::string target = dataPath(name);
     auto fail = [&](const std::string& why) {
-        tellOnce("cannot write " + target + " (" + why + "); the old file is kept");
+        if (!unwritableToldAtStart) tellOnce("cannot write " + target + " (" + why + "); the old file is kept");
         return false;
     };
     struct stat st{};
@@ -178,7 +184,8 @@ bool checkDataDirectory(std::string& why) {
         why = "the data directory " + dir + " is no directory";
         return false;
     }
-    if (probeDataDirectory() != DriveProbe::Writable)
+    unwritableToldAtStart = probeDataDirectory() != DriveProbe::Writable;
+    if (unwritableToldAtStart)
         tellOnce("the data directory " + dir + " cannot be written: the best list and saved games will not be kept");
     return true;
 }

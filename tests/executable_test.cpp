@@ -1,0 +1,166 @@
+// The real executable, started as a newcomer starts it: its own process, a clean environment,
+// a fresh working directory; what it prints, what it leaves behind and its exit code.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <sstream>
+#include <thread>
+
+#include "platform/cp437.h"
+#include "support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int code = -1;  // -1 when it had to be killed
+    std::string out, err;
+};
+
+// Starts the program in `cwd` with exactly the environment `env`; kills it after `seconds`.
+Outcome runExecutable(const std::vector<std::string>& args, const std::string& cwd,
+                  const std::vector<std::string>& env = {"PATH=/usr/bin:/bin"}, int seconds = 20) {
+    const std::string outFile = cwd + "/../stdout.txt", errFile = cwd + "/../stderr.txt";
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(cwd.c_str()) != 0) _exit(126);
+        if (!freopen(outFile.c_str(), "w", stdout) || !freopen(errFile.c_str(), "w", stderr)) _exit(126);
+        std::vector<std::string> all = {NELAVI_EXECUTABLE};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv, envp;
+        for (auto& a : all) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        for (auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+        envp.push_back(nullptr);
+        execve(NELAVI_EXECUTABLE, argv.data(), envp.data());
+        _exit(127);
+    }
+    Outcome r;
+    int status = 0;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    for (;;) {
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            break;
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    r.out = test::readFile(outFile);
+    r.err = test::readFile(errFile);
+    return r;
+}
+
+// A fresh working directory inside a scratch folder (the captured output goes beside it).
+std::string workDir(const std::string& name) {
+    std::string d = test::freshDir(name) + "/work";
+    fs::create_directories(d);
+    return d;
+}
+
+long lines(const std::string& s) { return std::count(s.begin(), s.end(), '\n'); }
+
+std::vector<std::string> filesIn(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    return names;
+}
+
+}  // namespace
+
+TEST(Executable, HelpAndVersionFitATerminalAndEndWithZero) {
+    std::string dir = workDir("exe-help");
+    for (const char* flag : {"--help", "-h"}) {
+        Outcome r = runExecutable({flag}, dir);
+        EXPECT_EQ(r.code, 0) << flag;
+        EXPECT_EQ(r.out.rfind("usage: nelavi", 0), 0u) << r.out;
+        for (const char* part : {"--data DIR", "--no-display", "keys:", "F2", "exit codes:", "  4 "})
+            EXPECT_NE(r.out.find(part), std::string::npos) << part;
+        std::istringstream in(r.out);
+        for (std::string line; std::getline(in, line);)
+            EXPECT_LE(plat::utf8Characters(line).size(), 80u) << line;
+        EXPECT_EQ(r.err, "");
+    }
+    Outcome v = runExecutable({"--version"}, dir);
+    EXPECT_EQ(v.code, 0);
+    EXPECT_EQ(v.out.rfind("nelavi ", 0), 0u);
+    EXPECT_EQ(lines(v.out), 1);
+    EXPECT_TRUE(filesIn(dir).empty());
+}
+
+TEST(Executable, ABadCommandLineIsOneLineAndExitCodeTwo) {
+    std::string dir = workDir("exe-usage");
+    fs::create_directories(dir + "/../plain");
+    test::writeFile(dir + "/../a-file", "x");
+    struct Case {
+        std::vector<std::string> args;
+        const char* says;
+    } cases[] = {
+        {{"help"}, "help"},
+        {{"-x"}, "-x"},
+        {{"--frobnicate"}, "--frobnicate"},
+        {{"--scale"}, "--scale"},
+        {{"--data", "../no-such-dir"}, "no-such-dir"},
+        {{"--data", "../a-file"}, "no directory"},
+        {{"--headless", "--script", "../plain"}, "is a directory"},
+        {{"--headless", "--script", "../missing.txt"}, "missing.txt"},
+    };
+    for (const Case& c : cases) {
+        Outcome r = runExecutable(c.args, dir);
+        EXPECT_EQ(r.code, 2) << c.args[0];
+        EXPECT_EQ(lines(r.err), 1) << r.err;
+        EXPECT_EQ(r.err.rfind("nelavi: ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_TRUE(filesIn(dir).empty());
+}
+
+// Without any display the program shows the four lines of its text screen and ends with exit
+// code 0, writing nothing; SDL's invisible drivers do not count as a screen.
+TEST(Executable, WithoutADisplayTheFourLinesAndExitCodeZero) {
+    std::string dir = workDir("exe-display");
+    for (std::vector<std::string> env : {std::vector<std::string>{"PATH=/usr/bin:/bin"},
+                                         {"PATH=/usr/bin:/bin", "DISPLAY=:199"},
+                                         {"PATH=/usr/bin:/bin", "HOME=/nonexistent", "TERM=dumb"}}) {
+        Outcome r = runExecutable({}, dir, env, 20);
+        EXPECT_EQ(r.code, 0) << env.back();
+        for (const char* line : {"Ihr System besitzt K E I N E  VGA-Karte.", "Das Spiel kann nicht gestartet werden.",
+                                 "Nächste Anschaffung -> V G A  -  Karte", "       !! es lohnt sich  !!"})
+            EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+        EXPECT_EQ(lines(r.err), 1) << r.err;
+        EXPECT_NE(r.err.find("cannot start"), std::string::npos) << r.err;
+        EXPECT_TRUE(filesIn(dir).empty()) << filesIn(dir).front();
+    }
+}
+
+TEST(Executable, AScriptThatRunsOutEndsWithThreeAndFilesThatCannotBeWrittenWithFour) {
+    std::string dir = workDir("exe-script");
+    test::writeFile(dir + "/../play.txt", "wait 3000\nshot a.png\n");
+    Outcome r = runExecutable({"--headless", "--script", "../play.txt", "--shots", "."}, dir);
+    EXPECT_EQ(r.code, 3) << r.err;
+    EXPECT_GT(fs::file_size(dir + "/a.png"), 1000u);
+    // A directory no one can write, not even root.
+    Outcome shot = runExecutable({"--headless", "--script", "../play.txt", "--shots", "/proc"}, dir);
+    EXPECT_EQ(shot.code, 4) << shot.err;
+    EXPECT_NE(shot.err.find("cannot write /proc/a.png"), std::string::npos) << shot.err;
+    Outcome wav = runExecutable({"--headless", "--script", "../play.txt", "--wav", "/proc/x.wav"}, dir);
+    EXPECT_EQ(wav.code, 4) << wav.err;
+    EXPECT_EQ(lines(wav.err), 1) << wav.err;
+    // A data directory that cannot be written: one line, and the game plays on.
+    Outcome ro = runExecutable({"--headless", "--script", "../play.txt", "--data", "/proc", "--shots", "."}, dir);
+    EXPECT_EQ(ro.code, 3) << ro.err;
+    EXPECT_EQ(lines(ro.err), 1) << ro.err;
+    EXPECT_NE(ro.err.find("will not be kept"), std::string::npos) << ro.err;
+}
