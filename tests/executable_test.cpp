@@ -37,7 +37,11 @@ Outcome runExecutable(const std::vector<std::string>& args, const std::string& c
         std::vector<char*> argv, envp;
         for (auto& a : all) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
-        for (auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+        // The sanitizer build's settings are all the environment keeps of the test's own.
+        std::vector<std::string> allEnv = env;
+        for (const char* keep : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
+            if (const char* v = getenv(keep)) allEnv.push_back(std::string(keep) + "=" + v);
+        for (auto& e : allEnv) envp.push_back(const_cast<char*>(e.c_str()));
         envp.push_back(nullptr);
         execve(NELAVI_EXECUTABLE, argv.data(), envp.data());
         _exit(127);

@@ -58,9 +58,25 @@ if [ "$(cat "$out/keys.txt")" != "$expected" ]; then
   fail "keys arrived as: $(tr '\n' ' ' <"$out/keys.txt") expected: $(echo "$expected" | tr '\n' ' ')"
 fi
 
-# The real program, closed through its window as a window manager's close button does.
+# A scale beyond the screen is reduced to the largest that fits, with a note.
+"$probe" --scale 9 >/dev/null 2>"$out/scale.log" &
+scale_pid=$!
+wid=$(timeout 10 xdotool search --sync --pid $scale_pid --name "Nelavi, das Apfelw" | head -1)
+sleep 0.5
+if [ -n "$wid" ]; then
+  read -r w h < <(xdotool getwindowgeometry "$wid" | awk '/Geometry/ {split($2, a, "x"); print a[1], a[2]}')
+  [ "$w" = 1280 ] && [ "$h" = 960 ] || fail "--scale 9 on 1600x1200 gave a ${w}x${h} window, expected 1280x960"
+  xdotool key --window "$wid" Escape
+else
+  fail "no window for --scale 9"
+fi
+kill $scale_pid 2>/dev/null; wait $scale_pid 2>/dev/null
+grep -q "scale" "$out/scale.log" || fail "no note that --scale 9 was reduced: $(cat "$out/scale.log")"
+
+# The real program, closed through its window as a window manager's close button does. No
+# sound device here: stderr says so in one line, whatever the audio libraries would print.
 mkdir "$out/data"
-"$game" --data "$out/data" >"$out/game.log" 2>&1 &
+env -u SDL_AUDIODRIVER -u XDG_RUNTIME_DIR "$game" --data "$out/data" >"$out/game.log" 2>&1 &
 game_pid=$!
 wid=$(timeout 10 xdotool search --sync --pid $game_pid --name "Nelavi, das Apfelw" | head -1)
 if [ -z "$wid" ]; then
@@ -75,6 +91,7 @@ else
   wait $game_pid
   code=$?
   [ "$code" -eq 0 ] || { fail "the game ended with exit code $code after its window was closed"; cat "$out/game.log"; }
+  [ "$(wc -l <"$out/game.log")" -le 1 ] || { fail "the game printed more than one line:"; cat "$out/game.log"; }
 fi
 [ $status -eq 0 ] && echo "window test passed"
 exit $status

@@ -160,6 +160,7 @@ public:
         if (showsNothing(SDL_GetCurrentVideoDriver())) {
             problem_ = std::string("no display: SDL could only start its invisible ") +
                        (SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "no") + " driver";
+            keepLibrariesForTheLeakChecker();
             SDL_Quit();
             sdlUp_ = false;
             return;
