@@ -19,6 +19,8 @@ void resetDrawingState() {
     gfx.fillColour = WHITE;
     gfx.background = BLACK;
     gfx.thickness = NORM_WIDTH;
+    gfx.lineStyle = SOLID_LINE;
+    gfx.linePattern = 0;
     gfx.font = DEFAULT_FONT;
     gfx.direction = HORIZ_DIR;
     gfx.charSize = 1;
@@ -90,8 +92,18 @@ int getbkcolor() { return gfx.background; }
 void setcolor(int colour) { gfx.colour = colour & 15; }
 int getcolor() { return gfx.colour; }
 void setfillstyle(int, int colour) { gfx.fillColour = colour & 15; }
-void setlinestyle(int, unsigned, int thickness) {
+// Only solid lines exist: the pattern (which BGI reads for user-defined lines alone) is kept
+// to be read back, and any thickness but THICK_WIDTH draws one pixel wide.
+void setlinestyle(int style, unsigned pattern, int thickness) {
+    gfx.lineStyle = style;
+    gfx.linePattern = pattern;
     gfx.thickness = thickness == THICK_WIDTH ? THICK_WIDTH : NORM_WIDTH;
+}
+
+void getlinesettings(linesettingstype* out) {
+    out->linestyle = gfx.lineStyle;
+    out->upattern = gfx.linePattern;
+    out->thickness = gfx.thickness;
 }
 
 void putpixel(int x, int y, int colour) {

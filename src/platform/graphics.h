@@ -45,6 +45,12 @@ void setcolor(int colour);
 int getcolor();
 void setfillstyle(int pattern, int colour);  // only solid fills exist
 void setlinestyle(int style, unsigned pattern, int thickness);
+struct linesettingstype {
+    int linestyle;
+    unsigned upattern;
+    int thickness;
+};
+void getlinesettings(linesettingstype* out);
 
 void putpixel(int x, int y, int colour);
 int getpixel(int x, int y);  // 0 outside the screen

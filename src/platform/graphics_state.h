@@ -15,6 +15,8 @@ struct GraphicsState {
     int fillColour = WHITE;
     int background = BLACK;
     int thickness = NORM_WIDTH;
+    int lineStyle = SOLID_LINE;
+    unsigned linePattern = 0;
     int font = DEFAULT_FONT;
     int direction = HORIZ_DIR;
     int charSize = 1;

@@ -8,5 +8,6 @@
 #include "platform/keyboard.h"
 #include "platform/messages.h"
 #include "platform/runtime.h"
+#include "platform/saved_area.h"
 #include "platform/speaker.h"
 #include "platform/timing.h"

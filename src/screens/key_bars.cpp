@@ -10,27 +10,11 @@ using namespace plat;
 
 namespace {
 
-struct KeyEntry {
-    int x;
-    const char* key;      // yellow, bottom at y 459
-    const char* meaning;  // white, bottom at y 471
-};
+void drawBar(int left, std::initializer_list<KeyBarEntry> entries) { drawKeyBar(left, entries); }
 
-// Fills the bar, then the keys in yellow and the meanings in white.
-void drawBar(int left, const std::vector<KeyEntry>& entries) {
-    setcolor(DARKGRAY);
-    setfillstyle(SOLID_FILL, DARKGRAY);
-    bar(left, 446, 621, 476);
-    settextstyle(DEFAULT_FONT, HORIZ_DIR, 0);
-    setcolor(YELLOW);
-    for (const auto& e : entries) outtextxy(e.x, 459, e.key);
-    setcolor(WHITE);
-    for (const auto& e : entries) outtextxy(e.x, 471, e.meaning);
-}
-
-void drawMenuBar(const std::vector<KeyEntry>& entries) {
+void drawMenuBar(std::initializer_list<KeyBarEntry> entries) {
     settextjustify(LEFT_TEXT, BOTTOM_TEXT);
-    drawBar(10, entries);
+    drawKeyBar(10, entries);
 }
 
 const char* panicLabel(int screen) {
@@ -43,6 +27,17 @@ const char* panicLabel(int screen) {
 }
 
 }  // namespace
+
+void drawKeyBar(int left, std::initializer_list<KeyBarEntry> entries) {
+    setcolor(DARKGRAY);
+    setfillstyle(SOLID_FILL, DARKGRAY);
+    bar(left, 446, 621, 476);
+    settextstyle(DEFAULT_FONT, HORIZ_DIR, 0);
+    setcolor(YELLOW);
+    for (const auto& e : entries) outtextxy(e.x, 459, e.key);
+    setcolor(WHITE);
+    for (const auto& e : entries) outtextxy(e.x, 471, e.meaning);
+}
 
 void drawGameKeyBar() {
     drawBar(7, {{10, "F1", "HILFE"},
@@ -109,8 +104,12 @@ unsigned readFreshKey() {
 }
 
 void wrongKeyPopup() {
-    std::vector<unsigned char> saved(imagesize(80, 360, 283, 428));
-    getimage(80, 360, 283, 428, saved.data());
+    // Without memory for the covered area the pop-up is not drawn; its pause stays.
+    SavedArea saved(80, 360, 283, 428);
+    if (!saved.ok()) {
+        calibratedDelay(static_cast<std::int16_t>(gs.speedFactor * 250));
+        return;
+    }
     setfillstyle(SOLID_FILL, LIGHTRED);
     bar(80, 360, 275, 420);
     setfillstyle(SOLID_FILL, DARKGRAY);
@@ -123,5 +122,5 @@ void wrongKeyPopup() {
     outtextxy(95, 395, "    F A L S C H E ");
     outtextxy(95, 410, "  Taste gedrückt !!");
     calibratedDelay(static_cast<std::int16_t>(gs.speedFactor * 250));
-    putimage(80, 360, saved.data(), COPY_PUT);
+    saved.restore();
 }

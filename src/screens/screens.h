@@ -2,6 +2,7 @@
 // entry, the key bars and pop-ups, and the exit screen.
 #pragma once
 
+#include <initializer_list>
 #include <vector>
 
 void drawGameScreen();
@@ -14,6 +15,33 @@ void showTitleScreen();
 void animateWorm();
 void introAndNameEntry();
 [[noreturn]] void showExitScreen();
+
+// One key of a key bar: the key in yellow with its bottom at y 459, its meaning in white
+// below it at y 471.
+struct KeyBarEntry {
+    int x;
+    const char* key;
+    const char* meaning;
+};
+// The dark grey key bar from `left` to 621, rows 446 to 476, with its entries.
+void drawKeyBar(int left, std::initializer_list<KeyBarEntry> entries);
+
+// A line of text of a window, by the y of its bottom row.
+struct TextLine {
+    int y;
+    const char* text;
+};
+// The large window of the helps and the manual: the blue window (100, 90)-(520, 300), the key
+// bar from `keyBarLeft`, the shadow, and the yellow frame whose top line leaves a gap from
+// `gapLeft` to `gapRight` for `title` at (titleX, 102). The caller has saved (100, 90)-(528, 309).
+void drawLargeWindow(int keyBarLeft, std::initializer_list<KeyBarEntry> keys, int gapLeft, int gapRight, int titleX,
+                     const char* title);
+// Lines of text at x in the small font, size 4, in the current colour.
+void drawTextLines(int x, const TextLine* lines, int count);
+template <int N>
+void drawTextLines(int x, const TextLine (&lines)[N]) {
+    drawTextLines(x, lines, N);
+}
 
 void drawGameKeyBar();
 void drawEscPromptKeyBar();

@@ -8,3 +8,6 @@ void viewBestList();
 void eraseBestList();
 void writeDefaultBestList();
 void drawBestListWindow();
+// The save window (a game kept under a name) and the load window (a kept game chosen).
+void saveGame();
+void loadSavedGame();

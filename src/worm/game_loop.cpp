@@ -13,11 +13,6 @@ using namespace plat;
 
 namespace {
 
-struct TextLine {
-    int y;
-    const char* text;
-};
-
 constexpr TextLine kGameHelp[] = {
     {120, "* CURSOR-TASTEN: Mit den CURSOR-Tasten können Sie das "},
     {132, "         Würmschen in alle vier Richtungen steuern."},
@@ -113,34 +108,15 @@ void askQuitGame() {
 }
 
 void showGameHelp() {
-    std::vector<unsigned char> saved(imagesize(100, 90, 528, 309));
-    getimage(100, 90, 528, 309, saved.data());
-    setcolor(BLUE);
-    setfillstyle(SOLID_FILL, BLUE);
-    bar(100, 90, 520, 300);
-    setcolor(DARKGRAY);
-    setfillstyle(SOLID_FILL, DARKGRAY);
-    bar(7, 446, 621, 476);
-    setcolor(YELLOW);
-    settextstyle(DEFAULT_FONT, HORIZ_DIR, 0);
-    outtextxy(20, 459, "BELIEBIGE TASTE DRÜCKEN");
-    setcolor(WHITE);
-    outtextxy(20, 471, "Zurück zum Spiel");
-    setcolor(DARKGRAY);
-    drawWindowShadow();
-    setcolor(YELLOW);
-    line(103, 97, 277, 97);
-    line(320, 97, 517, 97);
-    line(103, 97, 103, 293);
-    line(517, 97, 517, 293);
-    line(103, 293, 517, 293);
-    settextstyle(DEFAULT_FONT, HORIZ_DIR, 0);
-    outtextxy(280, 102, "HILFE");
-    settextstyle(SMALL_FONT, HORIZ_DIR, 4);
-    for (const auto& l : kGameHelp) outtextxy(110, l.y, l.text);
+    // Without memory for the covered area there is no help window; the key is still taken.
+    SavedArea saved(100, 90, 528, 309);
+    if (saved.ok()) {
+        drawLargeWindow(7, {{20, "BELIEBIGE TASTE DRÜCKEN", "Zurück zum Spiel"}}, 277, 320, 280, "HILFE");
+        drawTextLines(110, kGameHelp);
+    }
     while (!bioskey(1)) {
     }
     bioskey(0);
-    putimage(100, 90, saved.data(), COPY_PUT);
+    saved.restore();
     drawGameKeyBar();
 }

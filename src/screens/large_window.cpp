@@ -1,0 +1,28 @@
+// The large window shared by the game help, the menu help and the manual.
+#include "platform/platform.h"
+#include "screens/screens.h"
+
+using namespace plat;
+
+void drawLargeWindow(int keyBarLeft, std::initializer_list<KeyBarEntry> keys, int gapLeft, int gapRight, int titleX,
+                     const char* title) {
+    setcolor(BLUE);
+    setfillstyle(SOLID_FILL, BLUE);
+    bar(100, 90, 520, 300);
+    drawKeyBar(keyBarLeft, keys);
+    setcolor(DARKGRAY);
+    drawWindowShadow();
+    setcolor(YELLOW);
+    line(103, 97, gapLeft, 97);
+    line(gapRight, 97, 517, 97);
+    line(103, 97, 103, 293);
+    line(517, 97, 517, 293);
+    line(103, 293, 517, 293);
+    settextstyle(DEFAULT_FONT, HORIZ_DIR, 0);
+    outtextxy(titleX, 102, title);
+}
+
+void drawTextLines(int x, const TextLine* lines, int count) {
+    settextstyle(SMALL_FONT, HORIZ_DIR, 4);
+    for (int i = 0; i < count; ++i) outtextxy(x, lines[i].y, lines[i].text);
+}
