@@ -104,7 +104,7 @@ TEST(Startup, TheWholeProgramReachesTheMainLoopWithTheStartValues) {
     EXPECT_EQ(test::jsonNumber(s, "newGame"), 0);
     EXPECT_EQ(test::jsonNumber(s, "firstScreen"), 0);
     EXPECT_EQ(test::jsonNumber(s, "extraAppleIndex"), 10);
-    EXPECT_NE(s.find("\"playerName\": \"                \""), std::string::npos);
+    EXPECT_NE(s.find("\"playerName\": \" Tester         \""), std::string::npos);  // from --name
     EXPECT_NE(s.find("\"heading\": \"r\""), std::string::npos);
     EXPECT_GE(test::jsonNumber(s, "clockMicros"), 100000);
     // The best list was read, and written as the default list since there was none.

@@ -1,8 +1,6 @@
 // The main menu, its help and the manual, driven through the keyboard over a game screen.
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 #include "field/field.h"
 #include "frame/game_state.h"
 #include "manual/manual.h"
@@ -15,63 +13,33 @@ using namespace plat;
 
 namespace {
 
-// The screen whenever the program waited for a key with an empty buffer, and the virtual
-// time then; the next key of the list is pressed right after each picture.
-struct Frame {
-    std::vector<unsigned char> screen;
-    std::int64_t at;
-};
-
-std::vector<std::uint16_t> feed;
-size_t fed;
-std::vector<Frame> frames;
+std::vector<test::Frame> frames;
 void (*setup)();
 void (*call)();
 std::vector<unsigned char> before, after;
 bool returned;
 
-void feedKeys() {
-    if (keysWaiting() != 0 || frames.size() != fed) return;
-    frames.push_back({test::snapshot(), clockMicros()});
-    if (fed < feed.size()) pressKey(feed[fed++]);
-}
-
 // Runs `what` (the menu unless told) over picture 4's game screen with the given keys.
 void drive(std::vector<std::uint16_t> keys, void (*prepare)() = nullptr, void (*what)() = runMainMenu) {
-    feed = std::move(keys);
-    fed = 0;
-    frames.clear();
     setup = prepare;
     call = what;
     returned = false;
-    std::string dir = test::freshDir("menu");
-    setInputHook(feedKeys);
-    test::runEntry(
-        [](int, char**) {
-            test::freshPlay();
-            gs.level = 4;
-            drawGameScreen();
-            drawPictureLayout(gs.level);
-            if (setup) setup();
-            before = test::snapshot();
-            call();
-            after = test::snapshot();
-            returned = true;
-            return 0;
-        },
-        {"--headless", "--max-seconds", "200", "--data", dir});
-    setInputHook(nullptr);
+    frames = test::feedKeys(std::move(keys), [] {
+        test::freshPlay();
+        gs.level = 4;
+        drawGameScreen();
+        drawPictureLayout(gs.level);
+        if (setup) setup();
+        before = test::snapshot();
+        call();
+        after = test::snapshot();
+        returned = true;
+    });
 }
 
 std::uint16_t key(char c) { return *keyCodeForChar(static_cast<unsigned char>(c)); }
 
-// Puts a recorded picture on the screen, to look at it with the test helpers.
-void show(const std::vector<unsigned char>& screen) {
-    std::vector<unsigned char> image(imagesize(0, 0, 639, 479));
-    getimage(0, 0, 639, 479, image.data());
-    std::memcpy(image.data() + image.size() - screen.size(), screen.data(), screen.size());
-    putimage(0, 0, image.data(), COPY_PUT);
-}
+void show(const std::vector<unsigned char>& screen) { test::showScreen(screen); }
 
 bool itemHighlighted(const std::vector<unsigned char>& screen, int x, int y, const char* text) {
     show(screen);
@@ -79,7 +47,7 @@ bool itemHighlighted(const std::vector<unsigned char>& screen, int x, int y, con
 }
 
 // A wrong-key pop-up stands for 250 delay units times the speed class: seconds of game time.
-bool popupBetween(size_t i) { return frames[i + 1].at - frames[i].at > 1000000; }
+bool popupBetween(size_t i) { return test::pauseBetween(frames, i) > 1000000; }
 
 }  // namespace
 

@@ -26,7 +26,10 @@ TEST(Smoke, ThreeHundredGamesOfRandomKeysEndCleanly) {
             }
         }
         testing::internal::CaptureStderr();
-        int code = test::runGame(dir, script.str(), {"--max-seconds", "900"});
+        // Every other game goes through the title and the name entry.
+        std::vector<std::string> extra = {"--max-seconds", "900"};
+        if (game % 2) extra.push_back("--with-intro");
+        int code = test::runGame(dir, script.str(), extra);
         std::string err = testing::internal::GetCapturedStderr();
         ASSERT_TRUE(code == 0 || code == 1 || code == 3) << "game " << game << " ended with " << code << "\n"
                                                          << err << script.str();

@@ -1,5 +1,7 @@
 #include "support.h"
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -79,6 +81,10 @@ int runEntry(plat::EntryPoint entry, const std::vector<std::string>& args, const
 int runGame(const std::string& dir, const std::string& script, std::vector<std::string> extra) {
     std::string path = writeFile(dir + "/script.txt", script);
     std::vector<std::string> args = {"--headless", "--script", path, "--shots", dir, "--data", dir};
+    // Straight to the game unless the test asks for the title and the name entry.
+    auto intro = std::find(extra.begin(), extra.end(), "--with-intro");
+    if (intro != extra.end()) extra.erase(intro);
+    else if (std::find(extra.begin(), extra.end(), "--name") == extra.end()) args.insert(args.end(), {"--name", "Tester"});
     args.insert(args.end(), extra.begin(), extra.end());
     return runEntry(programEntry, args);
 }
@@ -176,5 +182,57 @@ std::string compareScreens(const std::vector<unsigned char>& expected, const std
     return std::to_string(count) + " pixels differ, first at (" + std::to_string(firstX) + ", " +
            std::to_string(firstY) + "); see " + base + "-{expected,actual,diff}.png";
 }
+
+void showScreen(const std::vector<unsigned char>& screen) {
+    std::vector<unsigned char> image(plat::imagesize(0, 0, 639, 479));
+    plat::getimage(0, 0, 639, 479, image.data());
+    std::memcpy(image.data() + image.size() - screen.size(), screen.data(), screen.size());
+    plat::putimage(0, 0, image.data(), plat::COPY_PUT);
+}
+
+namespace {
+std::vector<std::uint16_t> feed;
+size_t fed;
+std::vector<Frame> recorded;
+void (*feedBody)();
+
+std::int64_t longestPause;
+
+void feedNextKey() {
+    if (plat::keysWaiting() != 0 || recorded.size() != fed) return;
+    recorded.push_back({snapshot(), plat::clockMicros(), {}});
+    longestPause = 999999;
+    if (fed < feed.size()) plat::pressKey(feed[fed++]);
+}
+
+void notePause(std::int64_t micros) {
+    if (recorded.empty() || micros <= longestPause) return;
+    longestPause = micros;
+    recorded.back().duringLongestPause = snapshot();
+}
+}  // namespace
+
+std::vector<Frame> feedKeys(std::vector<std::uint16_t> keys, void (*body)(), std::vector<std::string> args) {
+    feed = std::move(keys);
+    fed = 0;
+    recorded.clear();
+    feedBody = body;
+    std::string dir = freshDir("fed");
+    std::vector<std::string> all = {"--headless", "--max-seconds", "300", "--data", dir};
+    all.insert(all.end(), args.begin(), args.end());
+    plat::setInputHook(feedNextKey);
+    plat::setPauseHook(notePause);
+    runEntry(
+        [](int, char**) {
+            feedBody();
+            return 0;
+        },
+        all);
+    plat::setInputHook(nullptr);
+    plat::setPauseHook(nullptr);
+    return std::move(recorded);
+}
+
+long long pauseBetween(const std::vector<Frame>& frames, size_t i) { return frames[i + 1].at - frames[i].at; }
 
 }  // namespace test

@@ -2,6 +2,7 @@
 // the headless backend, and looking at its screen.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <set>
 #include <string>
@@ -21,7 +22,9 @@ std::string readFile(const std::string& path);
 
 // Runs `entry` under plat::run with the given arguments (the program name is added).
 int runEntry(plat::EntryPoint entry, const std::vector<std::string>& args, const std::string& argv0 = "nelavi");
-// Runs the game headless with a script given as text; the shots go into `dir`.
+// Runs the game headless with a script given as text; the shots go into `dir`. The player is
+// "Tester" from the command line, so the title and the name entry are skipped, unless `extra`
+// holds "--with-intro" (or a --name of its own).
 int runGame(const std::string& dir, const std::string& script, std::vector<std::string> extra = {});
 
 // A fresh screen and game state as play has them: graphics on, text justified left and
@@ -52,5 +55,24 @@ std::vector<unsigned char> snapshot();
 std::string compareScreens(const std::vector<unsigned char>& expected, const std::vector<unsigned char>& actual,
                            const std::string& name);
 std::string outputDir();
+
+// Puts a recorded screen back on the screen, to look at it with the helpers above.
+void showScreen(const std::vector<unsigned char>& screen);
+
+// The screen whenever the program waited for a key with an empty buffer, and the virtual
+// time then.
+struct Frame {
+    std::vector<unsigned char> screen;
+    long long at;
+    // The screen at the start of the longest pause of a second or more after this frame's
+    // key was pressed (a pop-up standing, say); empty when there was none.
+    std::vector<unsigned char> duringLongestPause;
+};
+// Runs `body` headless; at every wait for a key with an empty buffer the screen is recorded
+// and the next of `keys` pressed. When the keys are used up, the run ends after a while of
+// game time with nothing more recorded.
+std::vector<Frame> feedKeys(std::vector<std::uint16_t> keys, void (*body)(), std::vector<std::string> args = {});
+// Microseconds of game time between frame i and frame i + 1.
+long long pauseBetween(const std::vector<Frame>& frames, size_t i);
 
 }  // namespace test

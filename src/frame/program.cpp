@@ -59,9 +59,13 @@ int programEntry(int, char** argv) {
     selectDrive(argv[0]);
     initProgram();
     applyWarp();
-    showTitleScreen();
-    checkDiskette();
-    introAndNameEntry();
+    if (options().name.empty()) {
+        showTitleScreen();
+        checkDiskette();
+        introAndNameEntry();
+    } else {
+        skipTitleAndNameEntry(options().name);
+    }
     do {
         playRound();
     } while (gs.wormsLeft >= 1);

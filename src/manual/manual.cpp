@@ -79,11 +79,13 @@ void showManual() {
     // Without memory for the covered area the manual is not opened.
     SavedArea saved(100, 90, 528, 309);
     if (!saved.ok()) return;
-    drawLargeWindow(10,
-                    {{20, "RETURN", "Zurück zum Spiel"},
-                     {200, "CURSOR oben", "Seite zurück"},
-                     {350, "CURSOR unten", "nächste Seite"}},
-                    257, 340, 265, "ANLEITUNG");
+    drawLargeWindow(
+        [] {
+            drawKeyBar(10, {{20, "RETURN", "Zurück zum Spiel"},
+                            {200, "CURSOR oben", "Seite zurück"},
+                            {350, "CURSOR unten", "nächste Seite"}});
+        },
+        257, 340, 265, "ANLEITUNG");
     drawPage(page, false);
     for (;;) {
         settextjustify(LEFT_TEXT, BOTTOM_TEXT);

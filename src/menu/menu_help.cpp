@@ -70,7 +70,8 @@ void showMenuHelp(std::int16_t context) {
     // Without memory for the covered area the window is not opened; the key is still awaited.
     SavedArea saved(100, 90, 528, 309);
     if (saved.ok()) {
-        drawLargeWindow(10, {{20, "BELIEBIGE TASTE DRÜCKEN", "Zurück zum Spiel"}}, 277, 320, 280, "HILFE");
+        drawLargeWindow([] { drawKeyBar(10, {{20, "BELIEBIGE TASTE DRÜCKEN", "Zurück zum Spiel"}}); }, 277, 320, 280,
+                        "HILFE");
         drawTextLines(120, c.lines, c.count);
     }
     while (!bioskey(1)) {

@@ -46,6 +46,16 @@ const OptionSpec kOptions[] = {
      [](Options& o, const std::string& a) {
          return toInt(a, 1, 10, o.warp) ? std::string() : "--warp takes a picture number from 1 to 10";
      }},
+    {"--name", nullptr, "NAME",
+     "play as NAME (1 to 15 letters, digits or blanks) and skip the title and the name entry",
+     [](Options& o, const std::string& a) {
+         bool good = !a.empty() && a.size() <= 15;
+         for (char c : a)
+             good = good && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ');
+         if (!good) return std::string("--name takes 1 to 15 letters (a-z, A-Z), digits or blanks");
+         o.name = a;
+         return std::string();
+     }},
     {"--headless", nullptr, nullptr, "run without window and sound, as fast as possible, on a virtual clock",
      [](Options& o, const std::string&) { o.headless = true; return std::string(); }},
     {"--script", nullptr, "FILE", "drive the program by the commands in FILE (see docs/automation.md)",

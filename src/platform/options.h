@@ -20,6 +20,7 @@ struct Options {
     bool mute = false;
     bool noDisplay = false;
     int warp = 0;
+    std::string name;  // the player's name, or empty for the title and the name entry
     bool help = false;
     bool version = false;
 };

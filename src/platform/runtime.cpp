@@ -54,6 +54,7 @@ struct Runtime {
     unsigned randomState = 1;
     StateWriter stateWriter = nullptr;
     InputHook inputHook = nullptr;
+    PauseHook pauseHook = nullptr;
     std::unique_ptr<WavStream> wav;
 } rt;
 
@@ -139,9 +140,11 @@ void resetAll() {
     resetMessages();
     StateWriter keepWriter = rt.stateWriter;
     InputHook keepHook = rt.inputHook;
+    PauseHook keepPauseHook = rt.pauseHook;
     rt = Runtime();
     rt.stateWriter = keepWriter;
     rt.inputHook = keepHook;
+    rt.pauseHook = keepPauseHook;
 }
 
 void dumpConsoleToTerminal() {
@@ -171,6 +174,7 @@ bool displayAvailable() { return rt.backend && rt.backend->hasDisplay(); }
 std::string displayProblem() { return rt.backend ? rt.backend->displayProblem() : "no backend"; }
 void setStateWriter(StateWriter writer) { rt.stateWriter = writer; }
 void setInputHook(InputHook hook) { rt.inputHook = hook; }
+void setPauseHook(PauseHook hook) { rt.pauseHook = hook; }
 long long pollCount() { return rt.polls; }
 
 // ---- time ----
@@ -178,6 +182,7 @@ long long pollCount() { return rt.polls; }
 void pauseMicros(std::int64_t micros) {
     rt.emptyTests = 0;
     if (micros <= 0) return;
+    if (rt.pauseHook) rt.pauseHook(micros);
     const std::int64_t target = rt.vnow + micros;
     while (rt.vnow < target) {
         advanceTo(std::min(target, rt.script.wakeTime()));

@@ -37,6 +37,11 @@ void setStateWriter(StateWriter writer);
 using InputHook = void (*)();
 void setInputHook(InputHook hook);
 
+// Called at the start of every pause with its length: a test looks at what stands on the
+// screen while the program waits (a pop-up, say). nullptr removes it.
+using PauseHook = void (*)(std::int64_t micros);
+void setPauseHook(PauseHook hook);
+
 // How many times the program has tested for a waiting key.
 long long pollCount();
 

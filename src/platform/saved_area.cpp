@@ -25,8 +25,10 @@ SavedArea::SavedArea(int left, int top, int right, int bottom) : left_(left), to
 
 SavedArea::~SavedArea() { memoryInUse -= static_cast<long long>(size_); }
 
-void SavedArea::restore() const {
-    if (buffer_) putimage(left_, top_, buffer_.get(), COPY_PUT);
+void SavedArea::restore() const { putAt(left_, top_); }
+
+void SavedArea::putAt(int left, int top) const {
+    if (buffer_) putimage(left, top, buffer_.get(), COPY_PUT);
 }
 
 }  // namespace plat

@@ -17,6 +17,8 @@ public:
     bool ok() const { return buffer_ != nullptr; }
     // Puts the rectangle back at its top-left corner with a plain copy.
     void restore() const;
+    // Puts the kept picture with its top-left corner at (left, top), plain copy.
+    void putAt(int left, int top) const;
 
 private:
     int left_, top_;

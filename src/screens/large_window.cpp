@@ -4,12 +4,11 @@
 
 using namespace plat;
 
-void drawLargeWindow(int keyBarLeft, std::initializer_list<KeyBarEntry> keys, int gapLeft, int gapRight, int titleX,
-                     const char* title) {
+void drawLargeWindow(void (*drawKeys)(), int gapLeft, int gapRight, int titleX, const char* title) {
     setcolor(BLUE);
     setfillstyle(SOLID_FILL, BLUE);
     bar(100, 90, 520, 300);
-    drawKeyBar(keyBarLeft, keys);
+    drawKeys();
     setcolor(DARKGRAY);
     drawWindowShadow();
     setcolor(YELLOW);

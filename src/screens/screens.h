@@ -3,6 +3,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 void drawGameScreen();
@@ -13,8 +14,21 @@ void drawPanelValues();
 
 void showTitleScreen();
 void animateWorm();
+void drawBigApple();
+void rollEyes();
 void introAndNameEntry();
+void drawNameEntryKeyBar();
+// The player name as typing `typed` in the name entry gives it: a blank, the characters (a
+// blank stored as "_") and blanks up to 16 characters. False, leaving the name alone, for a
+// text the entry would not take: 1 to 15 letters, digits or blanks.
+bool setPlayerName(const std::string& typed);
+// In place of the title and the name entry (a name given on the command line): the diskette
+// check, the name, and the screen and settings both leave behind.
+void skipTitleAndNameEntry(const std::string& name);
 [[noreturn]] void showExitScreen();
+// The exit screen after its best list: the play time since start-up, the farewell, the
+// portrait, then text mode and exit code 0.
+[[noreturn]] void showFarewellScreen();
 
 // One key of a key bar: the key in yellow with its bottom at y 459, its meaning in white
 // below it at y 471.
@@ -32,10 +46,9 @@ struct TextLine {
     const char* text;
 };
 // The large window of the helps and the manual: the blue window (100, 90)-(520, 300), the key
-// bar from `keyBarLeft`, the shadow, and the yellow frame whose top line leaves a gap from
+// bar `drawKeys` draws, the shadow, and the yellow frame whose top line leaves a gap from
 // `gapLeft` to `gapRight` for `title` at (titleX, 102). The caller has saved (100, 90)-(528, 309).
-void drawLargeWindow(int keyBarLeft, std::initializer_list<KeyBarEntry> keys, int gapLeft, int gapRight, int titleX,
-                     const char* title);
+void drawLargeWindow(void (*drawKeys)(), int gapLeft, int gapRight, int titleX, const char* title);
 // Lines of text at x in the small font, size 4, in the current colour.
 void drawTextLines(int x, const TextLine* lines, int count);
 template <int N>

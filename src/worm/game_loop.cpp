@@ -111,7 +111,8 @@ void showGameHelp() {
     // Without memory for the covered area there is no help window; the key is still taken.
     SavedArea saved(100, 90, 528, 309);
     if (saved.ok()) {
-        drawLargeWindow(7, {{20, "BELIEBIGE TASTE DRÜCKEN", "Zurück zum Spiel"}}, 277, 320, 280, "HILFE");
+        drawLargeWindow([] { drawKeyBar(7, {{20, "BELIEBIGE TASTE DRÜCKEN", "Zurück zum Spiel"}}); }, 277, 320, 280,
+                        "HILFE");
         drawTextLines(110, kGameHelp);
     }
     while (!bioskey(1)) {
