@@ -186,8 +186,8 @@ TEST(MainMenu, ClosingPutsBackEveryPixelAndKeepsTheLineStyle) {
     } cases[] = {
         {{key('s'), KEY_ENTER}, 2, 0, 4, 0},                       // ZURÜCK ZUM SPIEL
         {{key('s'), key('n'), KEY_ENTER}, 3, 1, 1, 1},             // NEUES SPIEL
-        {{key('s'), key('s'), KEY_ENTER}, 2, 0, 4, 0},             // SPEICH. SPIELSTAND
-        {{key('s'), key('l'), KEY_ENTER}, 2, 0, 4, 0},             // LADEN SPIELSTAND, nothing loaded
+        {{key('s'), key('s'), KEY_ENTER, KEY_F3}, 2, 0, 4, 0},     // SPEICH. SPIELSTAND, left with F3
+        {{key('s'), key('l'), KEY_ENTER, KEY_F3}, 2, 0, 4, 0},     // LADEN SPIELSTAND, nothing loaded
         {{KEY_LEFT, KEY_LEFT, key('s'), KEY_ENTER}, 2, 0, 4, 0},   // from another column
     };
     for (const Case& c : cases) {

@@ -190,6 +190,8 @@ void showScreen(const std::vector<unsigned char>& screen) {
     plat::putimage(0, 0, image.data(), plat::COPY_PUT);
 }
 
+extern int pollsBeforeEachKey;
+
 namespace {
 std::vector<std::uint16_t> feed;
 size_t fed;
@@ -198,8 +200,15 @@ void (*feedBody)();
 
 std::int64_t longestPause;
 
+int emptyPolls;
+
 void feedNextKey() {
-    if (plat::keysWaiting() != 0 || recorded.size() != fed) return;
+    if (plat::keysWaiting() != 0 || recorded.size() != fed) {
+        emptyPolls = 0;
+        return;
+    }
+    if (++emptyPolls < pollsBeforeEachKey) return;
+    emptyPolls = 0;
     recorded.push_back({snapshot(), plat::clockMicros(), {}});
     longestPause = 999999;
     if (fed < feed.size()) plat::pressKey(feed[fed++]);
@@ -212,13 +221,22 @@ void notePause(std::int64_t micros) {
 }
 }  // namespace
 
+int pollsBeforeEachKey = 1;
+
 std::vector<Frame> feedKeys(std::vector<std::uint16_t> keys, void (*body)(), std::vector<std::string> args) {
+    emptyPolls = 0;
     feed = std::move(keys);
     fed = 0;
     recorded.clear();
     feedBody = body;
     std::string dir = freshDir("fed");
     std::vector<std::string> all = {"--headless", "--max-seconds", "300", "--data", dir};
+    // A run without a script ends after a few tests find no key; a script that waits for
+    // polls keeps it going while the keys are held back.
+    if (pollsBeforeEachKey > 1)
+        all.insert(all.end(), {"--script", writeFile(dir + "/hold.txt", "polls " + std::to_string(
+                                                                          (pollsBeforeEachKey + 10) * (feed.size() + 1)) +
+                                                                          "\n")});
     all.insert(all.end(), args.begin(), args.end());
     plat::setInputHook(feedNextKey);
     plat::setPauseHook(notePause);

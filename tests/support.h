@@ -72,6 +72,9 @@ struct Frame {
 // and the next of `keys` pressed. When the keys are used up, the run ends after a while of
 // game time with nothing more recorded.
 std::vector<Frame> feedKeys(std::vector<std::uint16_t> keys, void (*body)(), std::vector<std::string> args = {});
+// How many times in a row the program tests for a key and finds none before feedKeys records
+// the screen and presses the next key (1: at once).
+extern int pollsBeforeEachKey;
 // Microseconds of game time between frame i and frame i + 1.
 long long pauseBetween(const std::vector<Frame>& frames, size_t i);
 

@@ -1,4 +1,5 @@
 // The game state as JSON, for the `state` command of the automation script.
+#include <cstring>
 #include <sstream>
 #include <string>
 
@@ -43,7 +44,7 @@ std::string stateJson() {
     num("inverseSteering", gs.inverseSteering);
     num("panicScreen", gs.panicScreen);
     num("gameStartClock", gs.gameStartClock);
-    o << "  \"playerName\": " << jsonString(gs.playerName, 16) << ",\n";
+    o << "  \"playerName\": " << jsonString(gs.playerName, ::strnlen(gs.playerName, 16)) << ",\n";
     num("topScore", gs.topScore);
     num("tenthScore", gs.tenthScore);
     num("roundOver", gs.roundOver);
