@@ -208,24 +208,28 @@ TEST(Worm, HelpWindowStandsUntilAnyKeyAndGivesBackTheField) {
     EXPECT_EQ(test::compareScreens(beforeHelp, test::snapshot(), "help-window"), "");
 }
 
-TEST(Worm, PanicKeyRestartsTheSamePictureWithScoreAndWormsKept) {
-    // SPACE is read by the third key test; the fourth already belongs to a fresh worm.
-    static int freshWormAt;
-    freshWormAt = 0;
+TEST(Worm, PanicKeyShowsThePanicScreenAndThenRestartsTheSamePictureWithScoreAndWormsKept) {
+    // A game under way: 77 points and two worms when SPACE comes.
     setInputHook([] {
-        if (!freshWormAt && pollCount() >= 3 && gs.roundOver == 0 && gs.headX == 399 && gs.headY == 300)
-            freshWormAt = static_cast<int>(pollCount()) + 1;
+        if (pollCount() == 1) {
+            gs.score = 77;
+            gs.wormsLeft = 2;
+            gs.applesLeft = 4;
+        }
     });
     std::string dir = test::freshDir("panic");
-    test::runGame(dir, "polls 2\nkey Space\npolls 3\nstate s.json\n", {"--warp", "4", "--max-seconds", "30"});
+    test::runGame(dir, "polls 2\nkey Space\nidle\ntext panic.txt\nkey Esc\npolls 3\nstate s.json\n",
+                  {"--warp", "4", "--max-seconds", "30"});
     setInputHook(nullptr);
+    EXPECT_NE(test::readFile(dir + "/panic.txt").find("program test;"), std::string::npos);
     std::string after = test::readFile(dir + "/s.json");
-    EXPECT_EQ(freshWormAt, 4);
     EXPECT_EQ(test::jsonNumber(after, "level"), 4);
-    EXPECT_EQ(test::jsonNumber(after, "wormsLeft"), 3);
-    EXPECT_EQ(test::jsonNumber(after, "score"), 0);
+    EXPECT_EQ(test::jsonNumber(after, "wormsLeft"), 2);
+    EXPECT_EQ(test::jsonNumber(after, "score"), 77);
     EXPECT_EQ(test::jsonNumber(after, "newGame"), 0);
-    EXPECT_EQ(test::jsonNumber(after, "applesLeft"), 9);
+    EXPECT_EQ(test::jsonNumber(after, "roundOver"), 0);
+    EXPECT_EQ(test::jsonNumber(after, "applesLeft"), 9);  // nine new apples
+    EXPECT_EQ(test::jsonNumber(after, "headIndex"), 10);  // a fresh worm
 }
 
 // An apple right in front of the head.

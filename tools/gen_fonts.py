@@ -92,6 +92,73 @@ def block_glyph(ch, height):
     return bytes(rows)
 
 
+# The box-drawing characters of code page 437 by their arms (up, down, left, right), each
+# 0 (none), 1 (single) or 2 (double). The Unicode console fonts draw the double lines single,
+# so all of them are drawn here, in the layout of the VGA fonts: single lines in columns 3-4
+# and row s, double lines in columns 2-3 and 5-6 and rows s-2 and s.
+BOX_ARMS = {
+    "│": (1, 1, 0, 0), "┤": (1, 1, 1, 0), "╡": (1, 1, 2, 0), "╢": (2, 2, 1, 0), "╖": (0, 2, 1, 0),
+    "╕": (0, 1, 2, 0), "╣": (2, 2, 2, 0), "║": (2, 2, 0, 0), "╗": (0, 2, 2, 0), "╝": (2, 0, 2, 0),
+    "╜": (2, 0, 1, 0), "╛": (1, 0, 2, 0), "┐": (0, 1, 1, 0), "└": (1, 0, 0, 1), "┴": (1, 0, 1, 1),
+    "┬": (0, 1, 1, 1), "├": (1, 1, 0, 1), "─": (0, 0, 1, 1), "┼": (1, 1, 1, 1), "╞": (1, 1, 0, 2),
+    "╟": (2, 2, 0, 1), "╚": (2, 0, 0, 2), "╔": (0, 2, 0, 2), "╩": (2, 0, 2, 2), "╦": (0, 2, 2, 2),
+    "╠": (2, 2, 0, 2), "═": (0, 0, 2, 2), "╬": (2, 2, 2, 2), "╧": (1, 0, 2, 2), "╨": (2, 0, 1, 1),
+    "╤": (0, 1, 2, 2), "╥": (0, 2, 1, 1), "╙": (2, 0, 0, 1), "╘": (1, 0, 0, 2), "╒": (0, 1, 0, 2),
+    "╓": (0, 2, 0, 1), "╫": (2, 2, 1, 1), "╪": (1, 1, 2, 2), "┘": (1, 0, 1, 0), "┌": (0, 1, 0, 1),
+}
+
+
+def box_glyph(ch, height):
+    if ch not in BOX_ARMS:
+        return None
+    u, d, l, r = BOX_ARMS[ch]
+    s = 7 if height == 16 else 4
+    top, bottom = s - 2, s
+    grid = [[0] * 8 for _ in range(height)]
+
+    def hline(y, x0, x1):
+        for x in range(x0, x1 + 1):
+            grid[y][x] = 1
+
+    def vline(cols, y0, y1):
+        for y in range(y0, y1 + 1):
+            for x in cols:
+                grid[y][x] = 1
+
+    vdouble = u == 2 or d == 2
+    vertical = u or d
+    # Horizontal arms.
+    if l == 1:
+        end = (7 if r == 1 else 3 if u == 2 and d == 2 else 6) if vdouble else 4
+        hline(s, 0, end if vertical else 7)
+    if l == 2:
+        hline(top, 0, (3 if u == 2 else 6 if d == 2 else 4) if vertical else 7)
+        hline(bottom, 0, (3 if d == 2 else 6 if u == 2 else 4) if vertical else 7)
+    if r == 1:
+        start = (5 if u == 2 and d == 2 else 2) if vdouble else 3
+        hline(s, start if vertical else 0, 7)
+    if r == 2:
+        hline(top, (5 if u == 2 else 2 if d == 2 else 3) if vertical else 0, 7)
+        hline(bottom, (5 if d == 2 else 2 if u == 2 else 3) if vertical else 0, 7)
+    # Vertical arms.
+    hdouble_both = l == 2 and r == 2
+    if u == 1:
+        vline((3, 4), 0, top if hdouble_both and not d else s)
+    if d == 1:
+        vline((3, 4), bottom if hdouble_both and not u else (top if l == 2 or r == 2 else s), height - 1)
+    if u == 2:
+        left_end = (top if l == 2 else s) if l else (height - 1 if d else (bottom if r == 2 else s))
+        right_end = (top if r == 2 else s) if r else (height - 1 if d else (bottom if l == 2 else s))
+        vline((2, 3), 0, left_end)
+        vline((5, 6), 0, right_end)
+    if d == 2:
+        left_start = (bottom if l == 2 else s) if l else (0 if u else (top if r == 2 else s))
+        right_start = (bottom if r == 2 else s) if r else (0 if u else (top if l == 2 else s))
+        vline((2, 3), left_start, height - 1)
+        vline((5, 6), right_start, height - 1)
+    return bytes(sum(0x80 >> x for x in range(8) if row[x]) for row in grid)
+
+
 def fold_to_8(glyph16):
     return bytes(glyph16[2 * y] | glyph16[2 * y + 1] for y in range(8))
 
@@ -106,6 +173,10 @@ def bitmap_font(height, sources, fold_source):
             out.append(bytes(height))
             continue
         names = (cp437_char(code),) + ALIASES.get(cp437_char(code), ())
+        box = box_glyph(names[0], height)
+        if box is not None:
+            out.append(box)
+            continue
         found = next(((glyphs, table[c]) for (_, glyphs, table) in sources for c in names if c in table), None)
         if found is not None:
             out.append(bytes(found[0][found[1]][:height]))
