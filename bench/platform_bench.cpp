@@ -1,8 +1,8 @@
 // The platform's hot paths: a worm step's drawing, large fills, text, window save and
-// restore, and the present of a whole frame.
-#include <SDL.h>
+// restore, and the present of a whole frame, with baselines of plain memory work.
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <vector>
 
 #include "platform/graphics.h"
@@ -61,31 +61,61 @@ static void BM_GetimagePutimage430x220(benchmark::State& state) {
 }
 BENCHMARK(BM_GetimagePutimage430x220);
 
-// Palette to RGB into a streaming texture and its upload, on SDL's software renderer.
-static void BM_PresentFullScreen(benchmark::State& state) {
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        state.SkipWithError("no SDL video");
-        return;
+// What a frame costs without a GPU: the palette lookup of the whole screen into 32-bit
+// pixels, then the copy into the window's memory (scale 1) or doubled both ways (scale 2).
+static void presentInto(std::vector<std::uint32_t>& frame, std::vector<std::uint32_t>& window, int scale) {
+    renderScreen(frame.data(), kScreenWidth, false);
+    const int width = kScreenWidth * scale;
+    for (int y = 0; y < kScreenHeight * scale; ++y) {
+        std::uint32_t* row = window.data() + static_cast<size_t>(y) * width;
+        const std::uint32_t* src = frame.data() + static_cast<size_t>(y / scale) * kScreenWidth;
+        if (scale == 1) {
+            std::memcpy(row, src, kScreenWidth * 4);
+        } else if (y % scale) {
+            std::memcpy(row, row - width, static_cast<size_t>(width) * 4);
+        } else {
+            for (int x = 0; x < kScreenWidth; ++x) {
+                const std::uint64_t two = static_cast<std::uint64_t>(src[x]) * 0x100000001ull;
+                std::memcpy(row + 2 * x, &two, 8);
+            }
+        }
     }
-    SDL_Window* w = SDL_CreateWindow("bench", 0, 0, kScreenWidth, kScreenHeight, 0);
-    SDL_Renderer* r = SDL_CreateRenderer(w, -1, SDL_RENDERER_SOFTWARE);
-    SDL_Texture* t = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, kScreenWidth,
-                                       kScreenHeight);
-    initgraph();
-    for (auto _ : state) {
-        void* pixels;
-        int pitch;
-        SDL_LockTexture(t, nullptr, &pixels, &pitch);
-        renderScreen(static_cast<std::uint32_t*>(pixels), pitch / 4, false);
-        SDL_UnlockTexture(t);
-        SDL_RenderCopy(r, t, nullptr, nullptr);
-    }
-    SDL_DestroyTexture(t);
-    SDL_DestroyRenderer(r);
-    SDL_DestroyWindow(w);
-    SDL_Quit();
+    benchmark::DoNotOptimize(window.data());
 }
-BENCHMARK(BM_PresentFullScreen);
+
+static void BM_PresentFullScreen(benchmark::State& state) {
+    const int scale = static_cast<int>(state.range(0));
+    initgraph();
+    for (int i = 0; i < 16; ++i) {
+        setfillstyle(SOLID_FILL, i);
+        bar(i * 40, 0, i * 40 + 39, 479);
+    }
+    std::vector<std::uint32_t> frame(kScreenWidth * kScreenHeight), window(frame.size() * scale * scale);
+    for (auto _ : state) presentInto(frame, window, scale);
+}
+BENCHMARK(BM_PresentFullScreen)->Arg(1)->Arg(2);
+
+// Baselines on the same machine in the same run, for ratios that survive a noisy machine:
+// the bytes of a frame set and copied, and a bar over the flood fill's area.
+static void BM_BaselineMemsetMemcpyFrame(benchmark::State& state) {
+    std::vector<std::uint8_t> indexed(kScreenWidth * kScreenHeight);
+    std::vector<std::uint32_t> a(kScreenWidth * kScreenHeight), b(a.size());
+    for (auto _ : state) {
+        std::memset(indexed.data(), 3, indexed.size());
+        std::memcpy(b.data(), a.data(), a.size() * 4);
+        benchmark::DoNotOptimize(b.data());
+    }
+}
+BENCHMARK(BM_BaselineMemsetMemcpyFrame);
+
+static void BM_BaselineBarPanelSizedRectangle(benchmark::State& state) {
+    initgraph();
+    int c = 0;
+    for (auto _ : state) {
+        setfillstyle(SOLID_FILL, (c++ & 1) ? LIGHTGREEN : YELLOW);
+        bar(8, 26, 619, 86);
+    }
+}
+BENCHMARK(BM_BaselineBarPanelSizedRectangle);
 
 BENCHMARK_MAIN();

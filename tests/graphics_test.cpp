@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "platform/graphics.h"
@@ -122,6 +123,52 @@ TEST_F(Graphics, FloodfillStaysInsideItsBorderAndOverwritesEverythingElse) {
     setfillstyle(SOLID_FILL, YELLOW);
     floodfill(100, 100, GREEN);
     EXPECT_EQ(test::countColour(YELLOW), 0);
+}
+
+// The scanline fill against the plainest fill there is: every pixel reachable from the seed
+// through its four neighbours without crossing the border colour, on random pictures.
+TEST_F(Graphics, FloodfillMatchesAPlainFourNeighbourFillOnRandomPictures) {
+    std::mt19937 random(1234);
+    for (int picture = 0; picture < 200; ++picture) {
+        cleardevice();
+        const int border = static_cast<int>(random() % 16);
+        for (int i = 0; i < 40; ++i) {
+            setcolor(random() % 3 ? border : static_cast<int>(random() % 16));
+            const int x = static_cast<int>(random() % 640), y = static_cast<int>(random() % 480);
+            switch (random() % 4) {
+                case 0: circle(x, y, static_cast<int>(random() % 120)); break;
+                case 1: line(x, y, static_cast<int>(random() % 640), static_cast<int>(random() % 480)); break;
+                case 2: rectangle(x, y, x + static_cast<int>(random() % 200), y + static_cast<int>(random() % 200)); break;
+                default: setfillstyle(SOLID_FILL, static_cast<int>(random() % 16)); bar(x, y, x + 30, y + 9); break;
+            }
+        }
+        const int sx = static_cast<int>(random() % 640), sy = static_cast<int>(random() % 480);
+        const int fill = random() % 4 ? static_cast<int>(random() % 16) : border;
+        std::vector<unsigned char> expected = test::snapshot();
+        if (expected[sy * 640 + sx] != border) {
+            std::vector<bool> seen(640 * 480);
+            std::vector<int> todo = {sy * 640 + sx};
+            seen[todo[0]] = true;
+            while (!todo.empty()) {
+                const int p = todo.back();
+                todo.pop_back();
+                expected[p] = static_cast<unsigned char>(fill);
+                const int px = p % 640, py = p / 640;
+                const int next[4][2] = {{px - 1, py}, {px + 1, py}, {px, py - 1}, {px, py + 1}};
+                for (const auto& n : next) {
+                    if (n[0] < 0 || n[0] >= 640 || n[1] < 0 || n[1] >= 480) continue;
+                    const int q = n[1] * 640 + n[0];
+                    if (!seen[q] && expected[q] != border) {
+                        seen[q] = true;
+                        todo.push_back(q);
+                    }
+                }
+            }
+        }
+        setfillstyle(SOLID_FILL, fill);
+        floodfill(sx, sy, border);
+        ASSERT_EQ(test::compareScreens(expected, test::snapshot(), "floodfill-random-" + std::to_string(picture)), "");
+    }
 }
 
 TEST_F(Graphics, ImagesRoundTripExactlyAndClip) {

@@ -26,10 +26,20 @@ sleep 0.5
 status=0
 fail() { echo "$*"; status=1; }
 
+# The first window of process $1 with our title; searching is retried, as windows of the window
+# manager come and go meanwhile.
+find_window() {
+  for _ in $(seq 100); do
+    w=$(xdotool search --pid "$1" --name "Nelavi, das Apfelw" 2>/dev/null | head -1)
+    [ -n "$w" ] && { echo "$w"; return; }
+    sleep 0.1
+  done
+}
+
 # The probe: a test pattern, every key printed as its BIOS code, ESC ends it.
 "$probe" --scale 2 --expect "$out/expected.png" >"$out/keys.txt" 2>"$out/probe.log" &
 probe_pid=$!
-wid=$(timeout 10 xdotool search --sync --name "Nelavi, das Apfelw" | head -1)
+wid=$(find_window $probe_pid)
 [ -n "$wid" ] || { echo "no window appeared"; cat "$out/probe.log"; exit 1; }
 sleep 1
 xdotool windowfocus --sync "$wid" 2>/dev/null || true
@@ -41,12 +51,14 @@ xdotool key --delay 80 a shift+b Up F1 Return space adiaeresis
 for toggle in F11 alt+Return; do
   xdotool key "$toggle"
   sleep 1
-  import -window root "$out/full.png"
-  "$probe" --compare "$out/expected.png" "$out/full.png" 2 160 120 || fail "fullscreen after $toggle is wrong"
+  import -window root "$out/full-$toggle.png"
+  import -window "$wid" "$out/fullwin-$toggle.png"
+  xdotool getwindowgeometry "$wid" >"$out/geom-$toggle.txt"
+  "$probe" --compare "$out/expected.png" "$out/full-$toggle.png" 2 160 120 || fail "fullscreen after $toggle is wrong"
   xdotool key "$toggle"
   sleep 1
-  import -window "$wid" "$out/back.png"
-  "$probe" --compare "$out/expected.png" "$out/back.png" 2 || fail "the window after a second $toggle is wrong"
+  import -window "$wid" "$out/back-$toggle.png"
+  "$probe" --compare "$out/expected.png" "$out/back-$toggle.png" 2 || fail "the window after a second $toggle is wrong"
 done
 xdotool key Escape
 for _ in $(seq 50); do kill -0 $probe_pid 2>/dev/null || break; sleep 0.1; done
@@ -61,7 +73,7 @@ fi
 # A scale beyond the screen is reduced to the largest that fits, with a note.
 "$probe" --scale 9 >/dev/null 2>"$out/scale.log" &
 scale_pid=$!
-wid=$(timeout 10 xdotool search --sync --pid $scale_pid --name "Nelavi, das Apfelw" | head -1)
+wid=$(find_window $scale_pid)
 sleep 0.5
 if [ -n "$wid" ]; then
   read -r w h < <(xdotool getwindowgeometry "$wid" | awk '/Geometry/ {split($2, a, "x"); print a[1], a[2]}')
@@ -78,7 +90,7 @@ grep -q "scale" "$out/scale.log" || fail "no note that --scale 9 was reduced: $(
 mkdir "$out/data"
 env -u SDL_AUDIODRIVER -u XDG_RUNTIME_DIR "$game" --data "$out/data" >"$out/game.log" 2>&1 &
 game_pid=$!
-wid=$(timeout 10 xdotool search --sync --pid $game_pid --name "Nelavi, das Apfelw" | head -1)
+wid=$(find_window $game_pid)
 if [ -z "$wid" ]; then
   fail "the game showed no window"; cat "$out/game.log"; kill $game_pid 2>/dev/null
 else

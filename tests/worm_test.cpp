@@ -3,6 +3,9 @@
 // the round outcomes, and a player that finishes all ten pictures.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
+
 #include "bot.h"
 #include "field/apples.h"
 #include "field/field.h"
@@ -496,8 +499,13 @@ TEST(Bot, APlayerReadingTheScreenFinishesAllTenPicturesTheSameWayTwice) {
     for (int run = 0; run < 2; ++run) {
         std::string dir = test::freshDir("bot");
         bot::install();
+        const auto wallStart = std::chrono::steady_clock::now();
         int code = test::runGame(dir, "", {"--clock", "1991-06-15T10:20:30", "--max-seconds", "5000"});
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
         bot::remove();
+        // How much faster than real time a whole game runs headless (a figure, not a check).
+        std::printf("a whole game of %.0f s of game time in %.3f s: %.0f times real time\n",
+                    static_cast<double>(clockMicros()) / 1e6, wall, static_cast<double>(clockMicros()) / 1e6 / wall);
         const bot::Result& r = bot::result();
         EXPECT_EQ(code, 0);
         EXPECT_EQ(r.picturesCompleted, 9) << "run " << run;

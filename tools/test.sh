@@ -12,4 +12,6 @@ for preset in "${presets[@]}"; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$(nproc)"
   ctest --preset "$preset" -j "$(nproc)"
+  # The benchmarks must keep working: a short run, no timing checked.
+  if [ "$preset" = release ]; then build/bench/nelavi_bench --benchmark_min_time=0.01 >/dev/null; fi
 done

@@ -5,8 +5,10 @@
 #include <link.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include <algorithm>
@@ -16,6 +18,7 @@
 #include <deque>
 #include <iostream>
 #include <thread>
+#include <vector>
 
 #include "platform/backends.h"
 #include "platform/console.h"
@@ -178,16 +181,11 @@ public:
                                    kScreenWidth * scale, kScreenHeight * scale,
                                    SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
                                        (o.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
-        if (window_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
-        if (window_ && !renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-        if (!renderer_) {
+        if (window_) chooseOutput();
+        if (!renderer_ && !direct_) {
             problem_ = SDL_GetError();
             return;
         }
-        graphicsTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                             kScreenWidth, kScreenHeight);
-        textTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                         kScreenWidth, kConsoleRows * 16);
         SDL_DisplayMode mode;
         if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0) refresh_ = 1000000 / mode.refresh_rate;
         SDL_StartTextInput();
@@ -216,20 +214,118 @@ public:
 
     void present() override {
         if (!ok_) return;
-        bool graphics = inGraphicsMode();
+        const bool graphics = inGraphicsMode();
+        const bool cursorOn = (steadyMicros() / 266667) % 2 == 0;
+        const int sourceRows = graphics ? kScreenHeight : kConsoleRows * 16;
+        if (direct_) return presentDirect(graphics, cursorOn, sourceRows);
         SDL_Texture* tex = graphics ? graphicsTexture_ : textTexture_;
         void* pixels;
         int pitch;
         if (SDL_LockTexture(tex, nullptr, &pixels, &pitch) == 0) {
-            bool cursorOn = (steadyMicros() / 266667) % 2 == 0;
             renderScreen(static_cast<std::uint32_t*>(pixels), pitch / 4, !graphics && cursorOn);
             SDL_UnlockTexture(tex);
         }
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-        SDL_RenderClear(renderer_);
-        SDL_Rect place = picturePlace();
+        // Only the borders around the picture are cleared, and only when there are any. The
+        // viewport is the whole output at every frame, whatever size changes came before.
+        SDL_RenderSetViewport(renderer_, nullptr);
+        int w = 0, h = 0;
+        SDL_GetRendererOutputSize(renderer_, &w, &h);
+        const SDL_Rect place = picturePlace(w, h);
+        if (place.x > 0 || place.y > 0) {
+            SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+            const SDL_Rect borders[4] = {{0, 0, w, place.y},
+                                         {0, place.y + place.h, w, h - place.y - place.h},
+                                         {0, place.y, place.x, place.h},
+                                         {place.x + place.w, place.y, w - place.x - place.w, place.h}};
+            SDL_RenderFillRects(renderer_, borders, 4);
+        }
         SDL_RenderCopy(renderer_, tex, nullptr, &place);
         SDL_RenderPresent(renderer_);
+    }
+
+    // Without a GPU: the picture is written straight into the window's own surface, scaled
+    // by whole numbers row by row, with no renderer and no texture in between. In graphics
+    // mode only the bands of rows that changed since the last frame are drawn and sent.
+    void presentDirect(bool graphics, bool cursorOn, int sourceRows) {
+        SDL_Surface* surface = SDL_GetWindowSurface(window_);
+        if (!surface || surface->format->BytesPerPixel != 4) return;
+        const SDL_Rect place = picturePlace(surface->w, surface->h);
+        const bool whole = surface != lastSurface_ || surface->w != lastSurfaceW_ || surface->h != lastSurfaceH_;
+        Rgb palette[16];
+        currentPalette(palette);
+        const bool paletteChanged = std::memcmp(palette, shownPalette_, sizeof palette) != 0;
+        const bool everyRow = whole || !graphics || !shownGraphics_ || paletteChanged;
+        frame_.resize(static_cast<size_t>(kScreenWidth) * kScreenHeight);  // holds the 400 text rows too
+        // Bands of changed source rows, nearby ones merged.
+        std::vector<std::pair<int, int>> bands;
+        if (everyRow) {
+            bands.push_back({0, sourceRows - 1});
+            if (graphics) renderGraphicsRows(frame_.data(), kScreenWidth, 0, kScreenHeight - 1);
+            else renderScreen(frame_.data(), kScreenWidth, cursorOn);
+        } else {
+            const std::uint8_t* fb = framebuffer();
+            for (int y = 0; y < kScreenHeight; ++y) {
+                if (std::memcmp(fb + y * kScreenWidth, shown_.data() + y * kScreenWidth, kScreenWidth) == 0) continue;
+                if (!bands.empty() && y - bands.back().second <= 8) bands.back().second = y;
+                else bands.push_back({y, y});
+            }
+            if (bands.empty()) return;
+            for (const auto& b : bands) renderGraphicsRows(frame_.data(), kScreenWidth, b.first, b.second);
+        }
+        if (graphics) {
+            shown_.assign(framebuffer(), framebuffer() + kScreenWidth * kScreenHeight);
+            std::memcpy(shownPalette_, palette, sizeof palette);
+        }
+        shownGraphics_ = graphics;
+        if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+        auto* base = static_cast<std::uint8_t*>(surface->pixels);
+        if (whole)
+            for (int y = 0; y < surface->h; ++y)
+                std::memset(base + static_cast<size_t>(y) * surface->pitch, 0, static_cast<size_t>(surface->w) * 4);
+        std::vector<SDL_Rect> rects;
+        for (const auto& b : bands) {
+            // The window rows whose source rows lie in the band.
+            const int top = (b.first * place.h + sourceRows - 1) / sourceRows;
+            const int bottom = ((b.second + 1) * place.h + sourceRows - 1) / sourceRows - 1;
+            scaleRows(base, surface->pitch, place, sourceRows, top, bottom);
+            rects.push_back({place.x, place.y + top, place.w, bottom - top + 1});
+        }
+        if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+        if (whole) SDL_UpdateWindowSurface(window_);
+        else SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
+        lastSurface_ = surface;
+        lastSurfaceW_ = surface->w;
+        lastSurfaceH_ = surface->h;
+    }
+
+    // Window rows top..bottom of the picture from the rendered source rows: each source pixel
+    // `scale` times across, a row that repeats the one above copied whole.
+    void scaleRows(std::uint8_t* base, int pitch, const SDL_Rect& place, int sourceRows, int top, int bottom) {
+        const int scale = place.w / kScreenWidth;
+        int lastSource = -1;
+        const std::uint32_t* previous = nullptr;
+        for (int y = top; y <= bottom; ++y) {
+            auto* row = reinterpret_cast<std::uint32_t*>(base + static_cast<size_t>(place.y + y) * pitch) + place.x;
+            const int source = y * sourceRows / place.h;
+            if (source == lastSource) {
+                std::memcpy(row, previous, static_cast<size_t>(place.w) * 4);
+                continue;
+            }
+            const std::uint32_t* src = frame_.data() + static_cast<size_t>(source) * kScreenWidth;
+            if (scale == 1) {
+                std::memcpy(row, src, kScreenWidth * 4);
+            } else if (scale == 2) {
+                for (int x = 0; x < kScreenWidth; ++x) {
+                    const std::uint64_t two = static_cast<std::uint64_t>(src[x]) * 0x100000001ull;
+                    std::memcpy(row + 2 * x, &two, 8);
+                }
+            } else {
+                for (int x = 0; x < kScreenWidth; ++x)
+                    for (int k = 0; k < scale; ++k) row[x * scale + k] = src[x];
+            }
+            lastSource = source;
+            previous = row;
+        }
     }
 
     void pumpEvents() override {
@@ -280,7 +376,7 @@ private:
         want.freq = kAudioRate;
         want.format = AUDIO_F32SYS;
         want.channels = 1;
-        want.samples = 256;
+        want.samples = 512;  // 11.6 ms: tones keep their stamped times, and the audio thread wakes half as often
         want.callback = &WindowBackend::audioCallback;
         want.userdata = this;
         SDL_AudioSpec have{};
@@ -314,12 +410,63 @@ private:
         }
     }
 
+    // SDL's accelerated renderer where it is real hardware. Without a GPU it lands on Mesa's
+    // software rasterizer, which costs many times what writing the window's own surface does,
+    // so then the picture goes straight into that surface. SDL_RENDER_DRIVER still chooses a
+    // renderer when it is set.
+    void chooseOutput() {
+        if (const char* forced = SDL_GetHint(SDL_HINT_RENDER_DRIVER); forced && *forced) {
+            renderer_ = SDL_CreateRenderer(window_, -1, 0);
+        } else if (gpuPresent()) {
+            renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+            if (renderer_ && rasterizesInSoftware(renderer_)) {
+                SDL_DestroyRenderer(renderer_);
+                renderer_ = nullptr;
+            }
+        }
+        if (!renderer_) {
+            // The system's own window memory (shared memory under X11), not a texture of a
+            // renderer behind SDL's back.
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+            direct_ = SDL_GetWindowSurface(window_) != nullptr;
+            return;
+        }
+        // The window's own pixel format where it is one of the two 32-bit ones the palette
+        // lookup writes, so presenting converts nothing.
+        const Uint32 native = SDL_GetWindowPixelFormat(window_);
+        const Uint32 format = native == SDL_PIXELFORMAT_RGB888 ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_ARGB8888;
+        graphicsTexture_ =
+            SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STREAMING, kScreenWidth, kScreenHeight);
+        textTexture_ =
+            SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STREAMING, kScreenWidth, kConsoleRows * 16);
+    }
+
+    // A render node is what a GPU driver offers; without one every GL is software.
+    static bool gpuPresent() {
+        for (int n = 128; n < 136; ++n)
+            if (access(("/dev/dri/renderD" + std::to_string(n)).c_str(), F_OK) == 0) return true;
+        return false;
+    }
+
+    static bool rasterizesInSoftware(SDL_Renderer* r) {
+        SDL_RendererInfo info{};
+        if (SDL_GetRendererInfo(r, &info) != 0 || (info.flags & SDL_RENDERER_SOFTWARE)) return true;
+        if (!info.name || std::strncmp(info.name, "opengl", 6) != 0) return false;
+        using GetString = const unsigned char* (*)(unsigned);
+        auto glGetString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+        const unsigned char* name = glGetString ? glGetString(0x1F01 /* GL_RENDERER */) : nullptr;
+        if (!name) return false;
+        std::string lower(reinterpret_cast<const char*>(name));
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        for (const char* soft : {"llvmpipe", "softpipe", "swrast", "software"})
+            if (lower.find(soft) != std::string::npos) return true;
+        return false;
+    }
+
     // Whole-number scales only, centred with black borders: every pixel column of the game
     // stays equally wide, in a window of any size and in fullscreen. Worked out from the
     // output's size at every frame, so a size change can never leave a stale placement.
-    SDL_Rect picturePlace() const {
-        int w = kScreenWidth, h = kScreenHeight;
-        SDL_GetRendererOutputSize(renderer_, &w, &h);
+    static SDL_Rect picturePlace(int w, int h) {
         int scale = std::max(1, std::min(w / kScreenWidth, h / kScreenHeight));
         return SDL_Rect{(w - kScreenWidth * scale) / 2, (h - kScreenHeight * scale) / 2, kScreenWidth * scale,
                         kScreenHeight * scale};
@@ -336,8 +483,10 @@ private:
             case SDL_QUIT: exitProgram(0);
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_CLOSE) exitProgram(0);
-                if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                    lastSurface_ = nullptr;  // the whole window, borders included, is drawn again
                     markScreenDirty();
+                }
                 return;
             case SDL_KEYDOWN: keyDown(e.key.keysym); return;
             case SDL_TEXTINPUT: textInput(e.text.text); return;
@@ -391,6 +540,13 @@ private:
     std::string problem_;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
+    bool direct_ = false;  // no renderer: the window's surface is written directly
+    std::vector<std::uint32_t> frame_;
+    std::vector<std::uint8_t> shown_;  // the framebuffer as last sent to the window
+    Rgb shownPalette_[16] = {};
+    bool shownGraphics_ = false;
+    SDL_Surface* lastSurface_ = nullptr;
+    int lastSurfaceW_ = 0, lastSurfaceH_ = 0;
     SDL_Texture* graphicsTexture_ = nullptr;
     SDL_Texture* textTexture_ = nullptr;
     std::int64_t refresh_ = 16667;

@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <vector>
 
 #include "platform/graphics_state.h"
@@ -218,6 +222,77 @@ void arc(int x, int y, int startAngle, int endAngle, int radius) {
     });
 }
 
+namespace {
+
+// Eight pixels at a time: a byte of the result has its high bit set where the pixel stops a
+// fill (it is the border colour, or already filled and marked). Exact for every byte.
+constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+
+inline std::uint64_t load8(const std::uint8_t* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
+}
+
+inline std::uint64_t closedBytes(std::uint64_t w, std::uint64_t stopEverywhere) {
+    const std::uint64_t x = w ^ stopEverywhere;
+    const std::uint64_t zero = ~(((x & kLow7) + kLow7) | x | kLow7);
+    return (zero | w) & kHigh;
+}
+
+#if defined(__SSE2__)
+// Sixteen pixels at a time: bit i is set where pixel i stops a fill.
+inline unsigned closed16(const std::uint8_t* p, __m128i stopEverywhere) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, stopEverywhere), v)));
+}
+#endif
+
+// The first closed pixel of `line` at or right of `px` (kScreenWidth when none).
+int firstClosed(const std::uint8_t* line, int px, std::uint64_t stops, std::uint8_t stop) {
+#if defined(__SSE2__)
+    const __m128i s16 = _mm_set1_epi8(static_cast<char>(stop));
+    for (; px + 16 <= kScreenWidth; px += 16)
+        if (unsigned m = closed16(line + px, s16)) return px + __builtin_ctz(m);
+#endif
+    for (; px + 8 <= kScreenWidth; px += 8)
+        if (std::uint64_t m = closedBytes(load8(line + px), stops)) return px + __builtin_ctzll(m) / 8;
+    for (; px < kScreenWidth; ++px)
+        if (line[px] == stop || (line[px] & 0x80)) return px;
+    return kScreenWidth;
+}
+
+// The last closed pixel of `line` at or left of `px` (-1 when none).
+int lastClosed(const std::uint8_t* line, int px, std::uint64_t stops, std::uint8_t stop) {
+#if defined(__SSE2__)
+    const __m128i s16 = _mm_set1_epi8(static_cast<char>(stop));
+    for (; px >= 15; px -= 16)
+        if (unsigned m = closed16(line + px - 15, s16)) return px - 15 + (31 - __builtin_clz(m));
+#endif
+    for (; px >= 7; px -= 8)
+        if (std::uint64_t m = closedBytes(load8(line + px - 7), stops)) return px - 7 + (63 - __builtin_clzll(m)) / 8;
+    for (; px >= 0; --px)
+        if (line[px] == stop || (line[px] & 0x80)) return px;
+    return -1;
+}
+
+// The first open pixel of `line` in [px, last] (last + 1 when none).
+int firstOpen(const std::uint8_t* line, int px, int last, std::uint64_t stops, std::uint8_t stop) {
+#if defined(__SSE2__)
+    const __m128i s16 = _mm_set1_epi8(static_cast<char>(stop));
+    for (; px + 16 <= last + 1; px += 16)
+        if (unsigned m = ~closed16(line + px, s16) & 0xFFFFu) return px + __builtin_ctz(m);
+#endif
+    for (; px + 8 <= last + 1; px += 8)
+        if (std::uint64_t m = ~closedBytes(load8(line + px), stops) & kHigh) return px + __builtin_ctzll(m) / 8;
+    for (; px <= last; ++px)
+        if (line[px] != stop && !(line[px] & 0x80)) return px;
+    return last + 1;
+}
+
+}  // namespace
+
 void floodfill(int x, int y, int border) {
     border &= 15;
     if (static_cast<unsigned>(x) >= kScreenWidth || static_cast<unsigned>(y) >= kScreenHeight) return;
@@ -227,18 +302,23 @@ void floodfill(int x, int y, int border) {
     const std::uint8_t mark = gfx.fillColour == border ? 0 : 0x80;
     const std::uint8_t fill = static_cast<std::uint8_t>(gfx.fillColour | mark);
     const std::uint8_t stop = static_cast<std::uint8_t>(border);
-    auto open = [&](int px, int py) {
-        std::uint8_t v = gfx.pixels[py][px];
-        return v != stop && !(v & 0x80);
-    };
-    int minY = y, maxY = y;
-
+    const std::uint64_t stops = 0x0101010101010101ull * stop;
     // Scanline fill over spans: each entry is a span of row y - dy that was filled; the row y
     // next to it is explored, and only the parts of a new span that reach beyond its parent
-    // are looked at again in the other direction.
+    // are looked at again in the other direction. Span ends are found eight pixels at a time
+    // and spans filled with memset.
     struct Span { short y, xl, xr, dy; };
     static std::vector<Span> stack;
     stack.clear();
+    // Every run filled, to take the mark off again at the end with one store a byte.
+    struct Run { short y, x, n; };
+    static std::vector<Run> runs;
+    runs.clear();
+    auto fillRun = [&](std::uint8_t* line, int row, int from, int to) {
+        if (to <= from) return;
+        std::memset(line + from, fill, static_cast<size_t>(to - from));
+        if (mark) runs.push_back({static_cast<short>(row), static_cast<short>(from), static_cast<short>(to - from)});
+    };
     auto push = [&](int py, int xl, int xr, int dy) {
         if (py + dy >= 0 && py + dy < kScreenHeight)
             stack.push_back({static_cast<short>(py), static_cast<short>(xl), static_cast<short>(xr), static_cast<short>(dy)});
@@ -251,28 +331,27 @@ void floodfill(int x, int y, int border) {
         const int dy = sp.dy, x1 = sp.xl, x2 = sp.xr;
         const int row = sp.y + dy;
         std::uint8_t* line = gfx.pixels[row];
-        minY = std::min(minY, row);
-        maxY = std::max(maxY, row);
         int px = x1;
-        while (px >= 0 && open(px, row)) line[px--] = fill;
         int l;
-        if (px >= x1) goto skip;
-        l = px + 1;
+        if (line[px] == stop || (line[px] & 0x80)) goto skip;
+        l = lastClosed(line, x1, stops, stop) + 1;
+        fillRun(line, row, l, x1);
         if (l < x1) push(row, l, x1 - 1, -dy);
-        px = x1 + 1;
+        px = x1;
         do {
-            while (px < kScreenWidth && open(px, row)) line[px++] = fill;
+            {
+                const int end = firstClosed(line, px, stops, stop);
+                fillRun(line, row, px, end);
+                px = end;
+            }
             push(row, l, px - 1, dy);
             if (px > x2 + 1) push(row, x2 + 1, px - 1, -dy);
         skip:
-            for (++px; px <= x2 && !open(px, row); ++px) {
-            }
+            px = firstOpen(line, px + 1, x2, stops, stop);
             l = px;
         } while (px <= x2);
     }
-    if (mark)
-        for (int yy = minY; yy <= maxY; ++yy)
-            for (std::uint8_t& p : gfx.pixels[yy]) p &= 0x7F;
+    for (const Run& r : runs) std::memset(gfx.pixels[r.y] + r.x, gfx.fillColour, static_cast<size_t>(r.n));
     gfx.dirty = true;
 }
 

@@ -314,18 +314,31 @@ void resetSpeaker() {
 int shownWidth() { return kScreenWidth; }
 int shownHeight() { return inGraphicsMode() ? kScreenHeight : kConsoleRows * 16; }
 
-void renderScreen(std::uint32_t* argb, int pitch, bool showCursor) {
+void renderGraphicsRows(std::uint32_t* argb, int pitch, int first, int last) {
     Rgb pal[16];
-    if (inGraphicsMode()) {
-        currentPalette(pal);
-        std::uint32_t lut[16];
-        for (int i = 0; i < 16; ++i) lut[i] = 0xFF000000u | pal[i].r << 16 | pal[i].g << 8 | pal[i].b;
-        const std::uint8_t* fb = framebuffer();
-        for (int y = 0; y < kScreenHeight; ++y) {
-            std::uint32_t* row = argb + static_cast<std::ptrdiff_t>(y) * pitch;
-            const std::uint8_t* src = fb + y * kScreenWidth;
-            for (int x = 0; x < kScreenWidth; ++x) row[x] = lut[src[x]];
+    currentPalette(pal);
+    std::uint32_t lut[16];
+    for (int i = 0; i < 16; ++i) lut[i] = 0xFF000000u | pal[i].r << 16 | pal[i].g << 8 | pal[i].b;
+    // Two pixels a lookup: a table of the 256 pairs, each the two 32-bit colours at once.
+    std::uint64_t pairs[256];
+    for (int i = 0; i < 256; ++i) {
+        const std::uint32_t two[2] = {lut[i & 15], lut[i >> 4]};
+        std::memcpy(&pairs[i], two, 8);
+    }
+    const std::uint8_t* fb = framebuffer();
+    for (int y = first; y <= last; ++y) {
+        std::uint32_t* row = argb + static_cast<std::ptrdiff_t>(y) * pitch;
+        const std::uint8_t* src = fb + y * kScreenWidth;
+        for (int x = 0; x < kScreenWidth; x += 2) {
+            const std::uint64_t two = pairs[src[x] | src[x + 1] << 4];
+            std::memcpy(row + x, &two, 8);
         }
+    }
+}
+
+void renderScreen(std::uint32_t* argb, int pitch, bool showCursor) {
+    if (inGraphicsMode()) {
+        renderGraphicsRows(argb, pitch, 0, kScreenHeight - 1);
         return;
     }
     std::uint32_t lut[16];
