@@ -108,7 +108,7 @@ void onKeyTest() {
         // The question after the last worm or after picture 10.
         if (gs.level == 10 && gs.applesLeft == 0 && gs.headX > 620) res.wonTheGame = true;
         res.finalScore = gs.score;
-        if (keysWaiting() == 0) pressKey(0x316E);  // n
+        if (keysWaiting() == 0) holdKey(0x316E);  // n, given as a player's key is, so a recording keeps it
         return;
     }
     if (gs.level != lastLevel) {
@@ -117,7 +117,7 @@ void onKeyTest() {
     }
     if (keysWaiting() > 0 || gs.headIndex < 10) return;
     int hi = (gs.headX - 12) / 9, hj = (gs.headY - 30) / 9;
-    if (const Dir* d = plan(hi, hj); d && d->heading != gs.heading) pressKey(d->key);
+    if (const Dir* d = plan(hi, hj); d && d->heading != gs.heading) holdKey(d->key);
 }
 
 }  // namespace

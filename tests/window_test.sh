@@ -88,13 +88,20 @@ grep -q "scale" "$out/scale.log" || fail "no note that --scale 9 was reduced: $(
 # The real program, closed through its window as a window manager's close button does. No
 # sound device here: stderr says so in one line, whatever the audio libraries would print.
 mkdir "$out/data"
-env -u SDL_AUDIODRIVER -u XDG_RUNTIME_DIR "$game" --data "$out/data" >"$out/game.log" 2>&1 &
+start=$(date +%s)
+env -u SDL_AUDIODRIVER -u XDG_RUNTIME_DIR "$game" --data "$out/data" --record "$out/game.rec" >"$out/game.log" 2>&1 &
 game_pid=$!
 wid=$(find_window $game_pid)
 if [ -z "$wid" ]; then
   fail "the game showed no window"; cat "$out/game.log"; kill $game_pid 2>/dev/null
 else
   sleep 1
+  # F10 saves the screen into the data directory; F12 held runs the clock eight times faster.
+  xdotool key --window "$wid" F10
+  xdotool keydown --window "$wid" F12
+  sleep 2
+  xdotool keyup --window "$wid" F12
+  sleep 0.3
   "$probe" --close "$wid"
   for _ in $(seq 50); do kill -0 $game_pid 2>/dev/null || break; sleep 0.1; done
   if kill -0 $game_pid 2>/dev/null; then
@@ -103,7 +110,14 @@ else
   wait $game_pid
   code=$?
   [ "$code" -eq 0 ] || { fail "the game ended with exit code $code after its window was closed"; cat "$out/game.log"; }
-  [ "$(wc -l <"$out/game.log")" -le 1 ] || { fail "the game printed more than one line:"; cat "$out/game.log"; }
+  grep -q "saved the screen as $out/data/nelavi-001.png" "$out/game.log" || fail "F10 saved no screen: $(cat "$out/game.log")"
+  [ -s "$out/data/nelavi-001.png" ] || fail "no nelavi-001.png in the data directory"
+  [ "$(grep -vc "saved the screen" "$out/game.log")" -le 1 ] || { fail "the game printed more than one line:"; cat "$out/game.log"; }
+  # The recording's last moment: game time ran ahead of the real time by the fast-forward.
+  real=$(( $(date +%s) - start + 1 ))
+  last=$(grep '^at ' "$out/game.rec" | tail -1 | cut -d' ' -f2)
+  [ -n "$last" ] && [ "$last" -gt $(( (real + 10) * 1000000 )) ] ||
+    fail "F12 held for 2 s: game time $last us after about $real s of real time (expected 14 s more)"
 fi
 [ $status -eq 0 ] && echo "window test passed"
 exit $status

@@ -86,4 +86,21 @@ std::string stateJson() {
 
 }  // namespace
 
-void registerStateWriter() { plat::setStateWriter(stateJson); }
+namespace {
+std::string trimmedName() {
+    std::string name(gs.playerName, ::strnlen(gs.playerName, 16));
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    return name;
+}
+
+std::string outcomeLine() {
+    return "score " + std::to_string(gs.score) + ", picture " + std::to_string(gs.level) + ", worms " +
+           std::to_string(gs.wormsLeft) + ", apples " + std::to_string(gs.applesLeft) + ", name \"" +
+           trimmedName() + "\"";
+}
+}  // namespace
+
+void registerStateWriter() {
+    plat::setStateWriter(stateJson);
+    plat::setOutcomeReporter(outcomeLine);
+}

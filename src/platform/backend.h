@@ -30,6 +30,8 @@ public:
     // True when the virtual clock must follow the real one (a window at real speed).
     virtual bool realTime() const = 0;
     virtual std::int64_t refreshMicros() const { return 16667; }
+    // How many times faster than real time the clock runs now (fast-forward held: 8).
+    virtual int speed() const { return 1; }
 };
 
 }  // namespace plat

@@ -23,9 +23,11 @@
 #include "platform/backends.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
+#include "platform/drives.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "platform/messages.h"
+#include "platform/recording.h"
 #include "platform/runtime.h"
 #include "platform/speaker.h"
 
@@ -210,6 +212,7 @@ public:
     std::string displayProblem() const override { return problem_; }
     bool realTime() const override { return true; }
     std::int64_t refreshMicros() const override { return refresh_; }
+    int speed() const override { return fastForward_ ? 8 : 1; }
     std::int64_t realMicros() override { return steadyMicros(); }
 
     void present() override {
@@ -346,8 +349,23 @@ public:
         if (!audio_) return;
         SDL_LockAudioDevice(audio_);
         queue_.push_back(c);
-        offset_ = steadyMicros() - c.at;
+        anchorReal_ = steadyMicros();
+        anchorVirtual_ = c.at;
+        audioSpeed_ = speed();
         SDL_UnlockAudioDevice(audio_);
+    }
+
+    // The screen as shown, into the data directory under the next free number.
+    void saveScreenshot() {
+        for (int n = 1; n < 10000; ++n) {
+            char name[32];
+            std::snprintf(name, sizeof name, "nelavi-%03d.png", n);
+            const std::string path = dataPath(name);
+            if (access(path.c_str(), F_OK) == 0) continue;
+            if (writeScreenPng(path)) std::fprintf(stderr, "nelavi: saved the screen as %s\n", path.c_str());
+            else std::fprintf(stderr, "nelavi: cannot save the screen as %s (%s)\n", path.c_str(), std::strerror(errno));
+            return;
+        }
     }
 
     void sleepUntil(std::int64_t micros, bool wakeOnInput) override {
@@ -396,8 +414,11 @@ private:
         auto* b = static_cast<WindowBackend*>(self);
         auto* out = reinterpret_cast<float*>(stream);
         const int n = bytes / static_cast<int>(sizeof(float));
-        const double step = 1e6 / b->audioRate_;
-        const double target = static_cast<double>(steadyMicros() - b->offset_ - kAudioLagMicros);
+        // Virtual microseconds: at fast-forward the tones go by as fast as the clock does.
+        const double speed = b->audioSpeed_;
+        const double step = speed * 1e6 / b->audioRate_;
+        const double target = static_cast<double>(b->anchorVirtual_) +
+                              speed * static_cast<double>(steadyMicros() - b->anchorReal_ - kAudioLagMicros);
         if (std::abs(target - b->cursor_) > 30000) b->cursor_ = target;
         else b->cursor_ += (target - b->cursor_) * 0.05;
         for (int i = 0; i < n; ++i) {
@@ -483,12 +504,16 @@ private:
             case SDL_QUIT: exitProgram(0);
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_CLOSE) exitProgram(0);
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) fastForward_ = false;  // its key-up goes elsewhere
                 if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                     lastSurface_ = nullptr;  // the whole window, borders included, is drawn again
                     markScreenDirty();
                 }
                 return;
             case SDL_KEYDOWN: keyDown(e.key.keysym); return;
+            case SDL_KEYUP:
+                if (e.key.keysym.scancode == SDL_SCANCODE_F12) fastForward_ = false;
+                return;
             case SDL_TEXTINPUT: textInput(e.text.text); return;
             default: return;
         }
@@ -497,6 +522,14 @@ private:
     void keyDown(const SDL_Keysym& k) {
         const Uint16 mod = k.mod;
         const bool alt = mod & KMOD_ALT, ctrl = mod & KMOD_CTRL, shift = mod & KMOD_SHIFT;
+        if (k.scancode == SDL_SCANCODE_F12) {
+            fastForward_ = true;  // the game never reads F12: held, the clock runs eight times as fast
+            return;
+        }
+        if (k.scancode == SDL_SCANCODE_F10 || k.scancode == SDL_SCANCODE_PRINTSCREEN) {
+            saveScreenshot();  // F10 and Print Screen are never read by the game either
+            return;
+        }
         if (k.scancode == SDL_SCANCODE_F11 || (alt && k.scancode == SDL_SCANCODE_RETURN)) {
             toggleFullscreen();
             return;
@@ -504,18 +537,18 @@ private:
         if (k.scancode == SDL_SCANCODE_PAUSE || k.scancode == SDL_SCANCODE_SCROLLLOCK) return;  // Ctrl-Break does nothing
         for (const auto& s : kSpecialKeys) {
             if (s.sdl != k.scancode) continue;
-            pressKey(alt ? s.alt : ctrl ? s.ctrl : shift ? s.shift : s.plain);
+            holdKey(alt ? s.alt : ctrl ? s.ctrl : shift ? s.shift : s.plain);
             pendingScan_ = -1;
             return;
         }
         int scan = pcScanCode(k.scancode);
         if (scan < 0) return;
         if (ctrl && !alt && k.sym >= SDLK_a && k.sym <= SDLK_z) {
-            pressKey(static_cast<std::uint16_t>(scan << 8 | (k.sym - SDLK_a + 1)));
+            holdKey(static_cast<std::uint16_t>(scan << 8 | (k.sym - SDLK_a + 1)));
             return;
         }
         if (alt && !ctrl) {
-            pressKey(static_cast<std::uint16_t>(scan << 8));
+            holdKey(static_cast<std::uint16_t>(scan << 8));
             return;
         }
         pendingScan_ = scan;  // the character follows as text input
@@ -529,7 +562,7 @@ private:
                 auto code = keyCodeForChar(c);
                 scan = code ? (*code >> 8) : 0;
             }
-            pressKey(static_cast<std::uint16_t>(scan << 8 | c));
+            holdKey(static_cast<std::uint16_t>(scan << 8 | c));
             pendingScan_ = -1;
         }
     }
@@ -556,7 +589,9 @@ private:
     int audioRate_ = kAudioRate;
     ToneRenderer tone_{kAudioRate};
     std::deque<SpeakerChange> queue_;
-    std::atomic<std::int64_t> offset_{0};
+    std::int64_t anchorReal_ = 0, anchorVirtual_ = 0;  // a speaker change and when it came
+    int audioSpeed_ = 1;
+    bool fastForward_ = false;
     double cursor_ = 0;
 };
 

@@ -12,7 +12,8 @@ enum ExitCode {
     kExitOutOfWorms = 1,    // the main loop ran out of worms
     kExitUsage = 2,         // a bad command line, script or data directory
     kExitScriptDone = 3,    // headless: the script was used up, or the time limit passed
-    kExitOutputFailed = 4,  // a file the automation asked for (shot, text, state, wav) could not be written
+    kExitOutputFailed = 4,  // a file the automation asked for (shot, text, state, wav, recording) could not be written
+    kExitReplayDiffers = 5, // a replay ended otherwise than its recording
 };
 
 // One line "nelavi: TEXT" on stderr, unless the same line was said before in this run.

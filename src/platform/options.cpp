@@ -76,6 +76,11 @@ const OptionSpec kOptions[] = {
      }},
     {"--wav", nullptr, "FILE", "headless: write what the speaker played to FILE",
      [](Options& o, const std::string& a) { o.wav = a; return std::string(); }},
+    {"--record", nullptr, "FILE", "write the run to FILE as a script that replays it exactly",
+     [](Options& o, const std::string& a) { o.record = a; return std::string(); }},
+    {"--replay", nullptr, "FILE",
+     "run the recording FILE (headless as fast as possible, or in the window) and compare its outcome",
+     [](Options& o, const std::string& a) { o.replay = a; return std::string(); }},
     {"--no-display", nullptr, nullptr, "behave as on a machine without a 640x480 16-colour screen",
      [](Options& o, const std::string&) { o.noDisplay = true; return std::string(); }},
 };
@@ -132,13 +137,16 @@ constexpr const char* kKeys[][2] = {
     {"ESC", "leave the game"},
     {"SPACE", "the panic screen (ESC returns)"},
     {"Alt+Enter, F11", "fullscreen on or off"},
+    {"F12 (held)", "the clock eight times as fast"},
+    {"F10, Print Screen", "save the screen as nelavi-NNN.png in the data directory"},
 };
 constexpr const char* kExitCodes[][2] = {
     {"0", "the game was left through its exit screen, or there is no screen to play on"},
     {"1", "the main loop ran out of worms"},
     {"2", "a bad command line, script or data directory"},
     {"3", "headless: the script was used up, or --max-seconds passed"},
-    {"4", "a file the automation asked for (shot, text, state, --wav) could not be written"},
+    {"4", "a file the automation asked for (shot, text, state, --wav, --record) could not be written"},
+    {"5", "--replay: the run ended otherwise than its recording says"},
 };
 
 }  // namespace

@@ -14,6 +14,8 @@ struct Options {
     int maxSeconds = 600;
     bool maxSecondsGiven = false;
     std::string wav;
+    std::string record;  // write the run as a recording to this file
+    std::string replay;  // run this recording and compare its outcome
     std::string dataDir;
     bool fullscreen = false;
     int scale = 0;

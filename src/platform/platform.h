@@ -7,6 +7,7 @@
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "platform/messages.h"
+#include "platform/recording.h"
 #include "platform/runtime.h"
 #include "platform/saved_area.h"
 #include "platform/speaker.h"

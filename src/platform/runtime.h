@@ -57,6 +57,8 @@ void writeStateShot(const std::string& file, int line);
 
 // The screen as RGB pixels, as it is shown: 640x480 in graphics mode, 640x400 in text mode.
 void renderScreen(std::uint32_t* argb, int pitchPixels, bool showCursor);
+// The screen as it is shown, as a PNG file; false when it could not be written.
+bool writeScreenPng(const std::string& path);
 // Rows first..last of the graphics screen only (graphics mode), into rows of `argb` by the
 // same numbers.
 void renderGraphicsRows(std::uint32_t* argb, int pitchPixels, int first, int last);

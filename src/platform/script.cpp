@@ -1,5 +1,7 @@
 #include "platform/script.h"
 
+#include "platform/recording.h"
+
 #include <cctype>
 #include <sstream>
 
@@ -65,9 +67,21 @@ bool parseScriptLine(const std::string& line, int lineNo, const std::string& nam
     } else if (word == "polls") {
         c.kind = ScriptCommand::Polls;
         if (!toNumber(trimmed, c.number) || c.number < 1) return fail("polls takes a positive count");
+    } else if (word == "at") {
+        c.kind = ScriptCommand::At;
+        if (!toNumber(trimmed, c.number)) return fail("at takes microseconds since the start");
+    } else if (word == "before") {
+        c.kind = ScriptCommand::Before;
+        if (!trimmed.empty()) return fail("before takes nothing");
+    } else if (word == "exit") {
+        c.kind = ScriptCommand::Exit;
+        if (!toNumber(trimmed, c.number) || c.number > 255) return fail("exit takes an exit code");
     } else if (word == "key") {
         c.kind = ScriptCommand::Key;
         std::optional<std::uint16_t> code = keyCodeForName(trimmed);
+        if (!code && trimmed.size() == 6 && trimmed.rfind("0x", 0) == 0 &&
+            trimmed.find_first_not_of("0123456789abcdefABCDEF", 2) == std::string::npos)
+            code = static_cast<std::uint16_t>(std::stoul(trimmed, nullptr, 16));
         std::string cp = toCp437(trimmed);
         if (!code && cp.size() == 1 && (cp != "?" || trimmed == "?"))
             code = keyCodeForChar(static_cast<unsigned char>(cp[0]));
@@ -140,6 +154,7 @@ bool ScriptRunner::satisfied(ScriptEvent event) const {
         case Time: return clockMicros() >= wakeAt_;
         case IdleWait: return event == ScriptEvent::Idle && keysWaiting() == 0;
         case Polls: return pollCount() >= pollTarget_;
+        case BeforeTest: return event == ScriptEvent::BeforeTest;
     }
     return false;
 }
@@ -161,6 +176,14 @@ void ScriptRunner::advance(ScriptEvent event) {
                 block_ = Polls;
                 pollTarget_ = pollCount() + c.number;
                 break;
+            case ScriptCommand::At:
+                if (c.number > clockMicros()) {
+                    block_ = Time;
+                    wakeAt_ = c.number;
+                }
+                break;
+            case ScriptCommand::Before: block_ = BeforeTest; break;
+            case ScriptCommand::Exit: exitProgram(static_cast<int>(c.number));
             default: execute(c); break;
         }
     }
@@ -170,7 +193,9 @@ void ScriptRunner::execute(const ScriptCommand& c) {
     switch (c.kind) {
         case ScriptCommand::Key:
         case ScriptCommand::Type:
-            for (auto k : c.keys) pressKey(k);
+            // Given at this very moment, and noted in a recording like a key typed in the window.
+            for (auto k : c.keys) holdKey(k);
+            releaseHeldKeys();
             break;
         case ScriptCommand::Shot: writeShot(c.file, c.line); break;
         case ScriptCommand::Text: writeTextShot(c.file, c.line); break;

@@ -4,12 +4,15 @@
 //   idle           wait until the program waits for a key with an empty buffer
 //   polls N        wait until the program has tested for a waiting key N more times
 //   key NAME       put one key into the buffer (a character, or Up Down Left Right F1..F12
-//                  Esc Enter Backspace Tab Space)
+//                  Esc Enter Backspace Tab Space, or its BIOS code as 0xNNNN)
 //   type TEXT      one key per character of the rest of the line after "type " (leading
 //                  blanks included)
 //   shot F.png     the screen as it is shown
 //   text F.txt     the 80x25 text screen as UTF-8 lines
 //   state F.json   the game state
+//   at MICROS      let game time pass until MICROS microseconds since the start (recordings)
+//   before         wait until the program is about to test for a key (recordings)
+//   exit CODE      end the run here with that exit code (recordings)
 //
 // Lines starting with # are comments.
 #pragma once
@@ -23,7 +26,7 @@
 namespace plat {
 
 struct ScriptCommand {
-    enum Kind { Wait, Idle, Polls, Key, Type, Shot, Text, State } kind;
+    enum Kind { Wait, Idle, Polls, Key, Type, Shot, Text, State, At, Before, Exit } kind;
     long long number = 0;             // milliseconds or polls
     std::vector<std::uint16_t> keys;  // key and type
     std::string file;                 // shot, text and state
@@ -41,7 +44,7 @@ std::vector<ScriptCommand> parseScript(const std::string& text, const std::strin
 std::string checkScript(std::istream& in, const std::string& name);
 
 // What the program is doing when the runner is asked to go on.
-enum class ScriptEvent { Start, Time, Poll, Idle };
+enum class ScriptEvent { Start, Time, Poll, Idle, BeforeTest };
 
 class ScriptRunner {
 public:
@@ -63,7 +66,7 @@ public:
     bool waitsForPolls() const { return block_ == Polls; }
 
 private:
-    enum Block { None, Time, IdleWait, Polls };
+    enum Block { None, Time, IdleWait, Polls, BeforeTest };
     bool satisfied(ScriptEvent event) const;
     void execute(const ScriptCommand& c);
     void readNext();

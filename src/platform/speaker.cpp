@@ -1,5 +1,10 @@
 #include "platform/speaker.h"
 
+#include <algorithm>
+#include <vector>
+
+#include "platform/runtime_state.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -106,6 +111,39 @@ bool WavStream::finish(std::int64_t endMicros) {
     if (file_ && std::fclose(file_) != 0) ok_ = false;
     file_ = nullptr;
     return ok_;
+}
+
+// The speaker as the program drives it: each change stamped with the virtual clock.
+
+namespace {
+std::vector<SpeakerChange> speakerChanges;
+bool speakerLogKept = false;
+int speakerDivisor = 0;
+
+void speakerChange(int divisor) {
+    if (divisor == speakerDivisor && divisor == 0) return;
+    speakerDivisor = divisor;
+    SpeakerChange c{rt.vnow, divisor};
+    if (speakerLogKept) speakerChanges.push_back(c);
+    if (rt.wav) rt.wav->change(c);
+    if (rt.backend) rt.backend->playSpeaker(c);
+}
+}  // namespace
+
+void sound(int frequency) {
+    if (frequency <= 18) return;
+    speakerChange(std::max(1, kTimerHz / frequency));
+}
+
+void nosound() { speakerChange(0); }
+
+const std::vector<SpeakerChange>& speakerLog() { return speakerChanges; }
+
+void keepSpeakerLog(bool keep) { speakerLogKept = keep; }
+
+void resetSpeaker() {
+    speakerChanges.clear();
+    speakerDivisor = 0;
 }
 
 }  // namespace plat

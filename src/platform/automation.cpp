@@ -1,0 +1,125 @@
+// Automation: the script's files (shots, text, state), the script loaded for a run, and the
+// replay's comparison with its recording.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <vector>
+
+#include "platform/backends.h"
+#include "platform/console.h"
+#include "platform/cp437.h"
+#include "platform/drives.h"
+#include "platform/fonts/fonts.h"
+#include "platform/graphics.h"
+#include "platform/graphics_state.h"
+#include "platform/keyboard.h"
+#include "platform/messages.h"
+#include "platform/png.h"
+#include "platform/recording.h"
+#include "platform/script.h"
+#include "platform/speaker.h"
+#include "platform/timing.h"
+#include "platform/runtime_state.h"
+
+namespace plat {
+
+std::string shotPath(const std::string& file) { return rt.opts.shots + "/" + file; }
+
+[[noreturn]] void shotFailed(const std::string& file, int line) {
+    tellOnce("script line " + std::to_string(line) + ": cannot write " + shotPath(file) + " (" +
+             std::strerror(errno ? errno : EIO) + ")");
+    exitProgram(kExitOutputFailed);
+}
+
+// Writes `content` whole into `path`; false when any part of it could not be written.
+bool writeWhole(const std::string& path, const std::string& content) {
+    errno = 0;
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    bool ok = std::fwrite(content.data(), 1, content.size(), f) == content.size();
+    ok = std::fflush(f) == 0 && ok;
+    return std::fclose(f) == 0 && ok;
+}
+
+void writeShot(const std::string& file, int line) {
+    errno = 0;
+    if (!writeScreenPng(shotPath(file))) shotFailed(file, line);
+}
+
+void writeTextShot(const std::string& file, int line) {
+    if (!writeWhole(shotPath(file), consoleTextDump())) shotFailed(file, line);
+}
+
+void writeStateShot(const std::string& file, int line) {
+    std::string json = rt.stateWriter ? rt.stateWriter()
+                                      : "{\"clockMicros\": " + std::to_string(rt.vnow) + ", \"polls\": " +
+                                            std::to_string(rt.polls) + "}\n";
+    if (!writeWhole(shotPath(file), json)) shotFailed(file, line);
+}
+
+// The start clock as --clock takes it.
+std::string clockText(long long seconds) {
+    const std::time_t t = static_cast<std::time_t>(seconds);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                  tm.tm_hour, tm.tm_min, tm.tm_sec);
+    return text;
+}
+
+// The exit code of a replay: the run's own when it ended as recorded, else one line naming
+// what differs and its own code.
+int compareReplay(const RecordingHeader& recorded, int code) {
+    const std::string outcome = currentOutcome();
+    if (recorded.outcome == outcome && recorded.exitCode == code) return code;
+    std::string line = "the replay of " + rt.opts.replay + " ended otherwise than recorded: ";
+    if (recorded.exitCode < 0) line += "the recording has no outcome (it was cut short); ";
+    else line += "recorded " + recorded.outcome + ", exit code " + std::to_string(recorded.exitCode) + "; ";
+    line += "replayed " + outcome + ", exit code " + std::to_string(code);
+    if (recorded.version != NELAVI_VERSION)
+        line += " (recorded by nelavi " + recorded.version + ", this is " NELAVI_VERSION ", which may play it otherwise)";
+    tellOnce(line);
+    return kExitReplayDiffers;
+}
+
+// Opens and checks the script; an error text when it cannot be used.
+std::string loadScript(const std::string& path) {
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0) return "cannot read script " + path + " (" + std::strerror(errno) + ")";
+    if (S_ISDIR(st.st_mode)) return "cannot read script " + path + " (it is a directory)";
+    std::unique_ptr<std::istream> in;
+    if (S_ISREG(st.st_mode)) {
+        // Checked in a first pass and read again as the run goes, line by line.
+        std::ifstream check(path, std::ios::binary);
+        if (!check) return "cannot read script " + path + " (" + std::strerror(errno) + ")";
+        if (std::string error = checkScript(check, path); !error.empty()) return error;
+        in = std::make_unique<std::ifstream>(path, std::ios::binary);
+    } else {
+        // A pipe can be read only once: it is kept in memory.
+        std::ifstream pipe(path, std::ios::binary);
+        if (!pipe) return "cannot read script " + path + " (" + std::strerror(errno) + ")";
+        std::stringstream text;
+        text << pipe.rdbuf();
+        std::istringstream check(text.str());
+        if (std::string error = checkScript(check, path); !error.empty()) return error;
+        in = std::make_unique<std::istringstream>(text.str());
+    }
+    if (!*in) return "cannot read script " + path;
+    rt.script.load(std::move(in), path);
+    return "";
+}
+
+void setStateWriter(StateWriter writer) { rt.stateWriter = writer; }
+void setInputHook(InputHook hook) { rt.inputHook = hook; }
+void setPauseHook(PauseHook hook) { rt.pauseHook = hook; }
+
+}  // namespace plat

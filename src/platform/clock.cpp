@@ -1,0 +1,193 @@
+// The virtual clock: pauses advance it, in the window it follows the real clock (faster while
+// fast-forward is held), and the key tests are where a script and a recording meet the program.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <vector>
+
+#include "platform/backends.h"
+#include "platform/console.h"
+#include "platform/cp437.h"
+#include "platform/drives.h"
+#include "platform/fonts/fonts.h"
+#include "platform/graphics.h"
+#include "platform/graphics_state.h"
+#include "platform/keyboard.h"
+#include "platform/messages.h"
+#include "platform/png.h"
+#include "platform/recording.h"
+#include "platform/script.h"
+#include "platform/speaker.h"
+#include "platform/timing.h"
+#include "platform/runtime_state.h"
+
+namespace plat {
+
+bool realTime() { return rt.backend && rt.backend->realTime(); }
+
+void checkTimeLimit() {
+    bool limited = !realTime() || rt.opts.maxSecondsGiven;
+    if (limited && rt.vnow > static_cast<std::int64_t>(rt.opts.maxSeconds) * 1000000) exitProgram(kExitScriptDone);
+}
+
+// In the window the virtual clock follows the real one, faster while the player holds the
+// fast-forward key; a change of speed starts the mapping afresh from the present moment.
+void followSpeed(std::int64_t now) {
+    const int speed = rt.backend ? rt.backend->speed() : 1;
+    if (speed == rt.speed) return;
+    rt.virtBase = rt.virtBase + (now - rt.realBase) * rt.speed;
+    rt.realBase = now;
+    rt.speed = speed;
+}
+
+std::int64_t realToVirtual(std::int64_t real) { return rt.virtBase + (real - rt.realBase) * rt.speed; }
+std::int64_t virtualToReal(std::int64_t v) { return rt.realBase + (v - rt.virtBase) / rt.speed; }
+
+// Lets virtual time pass up to `target`. In the window it sleeps until the matching real
+// deadline, presenting the screen once it changed and a refresh interval has passed.
+void advanceTo(std::int64_t target) {
+    if (target <= rt.vnow) return;
+    if (!realTime()) {
+        rt.vnow = target;
+        checkTimeLimit();
+        return;
+    }
+    std::int64_t now = rt.backend->realMicros();
+    std::int64_t deadline = virtualToReal(target);
+    if (now > deadline + kStallMicros) {
+        rt.realBase = now;
+        rt.virtBase = target;
+        deadline = now;
+    }
+    for (;;) {
+        maybePresent(now);
+        followSpeed(now);
+        deadline = std::max(now, virtualToReal(target));
+        if (now >= deadline) break;
+        std::int64_t wake = deadline;
+        if (rt.needsPresent) wake = std::min(wake, rt.lastPresent + rt.backend->refreshMicros());
+        rt.backend->sleepUntil(std::max(wake, now), false);
+        now = rt.backend->realMicros();
+    }
+    rt.vnow = target;
+    checkTimeLimit();
+}
+
+std::tm timeNow() {
+    std::time_t t = static_cast<std::time_t>(rt.startSeconds + rt.vnow / 1000000);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    return tm;
+}
+
+void pauseMicros(std::int64_t micros) {
+    rt.emptyTests = 0;
+    if (micros <= 0) return;
+    if (rt.pauseHook) rt.pauseHook(micros);
+    const std::int64_t target = rt.vnow + micros;
+    while (rt.vnow < target) {
+        advanceTo(std::min(target, rt.script.wakeTime()));
+        releaseHeldKeys();
+        rt.script.advance(ScriptEvent::Time);
+    }
+}
+
+void delay(unsigned milliseconds) { pauseMicros(static_cast<std::int64_t>(milliseconds) * 1000); }
+
+long clock() { return static_cast<long>(rt.vnow * 182 / 10000000); }
+std::int64_t clockMicros() { return rt.vnow; }
+
+TimeOfDay gettime() {
+    std::tm tm = timeNow();
+    return {tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
+
+Date getdate() {
+    std::tm tm = timeNow();
+    return {tm.tm_mday, tm.tm_mon + 1, tm.tm_year + 1900};
+}
+
+long calendarSeconds() { return static_cast<long>(rt.startSeconds + rt.vnow / 1000000); }
+
+// The linear congruential generator of the C standard's example.
+void seedRandom(unsigned seed) { rt.randomState = seed; }
+int nextRandom() {
+    rt.randomState = rt.randomState * 1103515245u + 12345u;
+    return static_cast<int>((rt.randomState / 65536u) % 32768u);
+}
+
+void beforeKeyTest() {
+    rt.backend->pumpEvents();
+    if (rt.inputHook) rt.inputHook();
+    // Keys that came meanwhile are seen by this very test, in a replay as well.
+    releaseHeldKeys(true);
+    rt.script.advance(ScriptEvent::BeforeTest);
+}
+
+void afterKeyTest(bool keyWaiting) {
+    ++rt.polls;
+    releaseHeldKeys();
+    rt.script.advance(ScriptEvent::Poll);
+    if (keyWaiting) {
+        rt.emptyTests = 0;
+        return;
+    }
+    if (++rt.emptyTests < kIdleTests) return;
+    // A loop that tests again and again without a pause waits for a key: it must not spin
+    // the processor, and it takes game time like any wait.
+    rt.script.advance(ScriptEvent::Idle);
+    if (keysWaiting() > 0) return;
+    if (!realTime() && rt.script.finished()) exitProgram(kExitScriptDone);
+    advanceTo(rt.vnow + 1000);
+    rt.script.advance(ScriptEvent::Time);
+}
+
+void waitForKeyPress() {
+    rt.emptyTests = 0;
+    if (keysWaiting() > 0) return;  // a read of a waiting key is no test
+    ++rt.polls;
+    for (;;) {
+        rt.backend->pumpEvents();
+        if (rt.inputHook) rt.inputHook();
+        releaseHeldKeys();
+        if (keysWaiting() > 0) return;
+        rt.script.advance(ScriptEvent::Idle);
+        if (keysWaiting() > 0) return;
+        if (!realTime()) {
+            if (std::int64_t wake = rt.script.wakeTime(); wake != INT64_MAX) {
+                advanceTo(wake);
+                rt.script.advance(ScriptEvent::Time);
+            } else if (rt.script.waitsForPolls()) {
+                ++rt.polls;
+                advanceTo(rt.vnow + 1000);
+                rt.script.advance(ScriptEvent::Poll);
+            } else {
+                exitProgram(kExitScriptDone);
+            }
+            continue;
+        }
+        // In the window the virtual clock follows the real one while the program waits.
+        std::int64_t now = rt.backend->realMicros();
+        rt.vnow = std::max(rt.vnow, realToVirtual(now));
+        checkTimeLimit();
+        releaseHeldKeys();
+        if (keysWaiting() > 0) return;
+        maybePresent(now);
+        rt.script.advance(ScriptEvent::Time);
+        if (keysWaiting() > 0) return;
+        std::int64_t wake = now + 50000;
+        if (std::int64_t w = rt.script.wakeTime(); w != INT64_MAX) wake = std::min(wake, virtualToReal(w));
+        if (rt.needsPresent) wake = std::min(wake, rt.lastPresent + rt.backend->refreshMicros());
+        rt.backend->sleepUntil(std::max(wake, now), true);
+        rt.vnow = std::max(rt.vnow, realToVirtual(rt.backend->realMicros()));
+    }
+}
+
+}  // namespace plat

@@ -1,0 +1,63 @@
+// What the parts of the platform's core share: the run's state and the few steps one part
+// takes for another. Internal to src/platform; the game sees platform.h only.
+#pragma once
+
+#include <ctime>
+#include <memory>
+#include <string>
+
+#include "platform/backend.h"
+#include "platform/options.h"
+#include "platform/recording.h"
+#include "platform/runtime.h"
+#include "platform/script.h"
+#include "platform/speaker.h"
+
+namespace plat {
+
+// A stall longer than this moves the pause deadlines to now instead of racing to catch up.
+constexpr std::int64_t kStallMicros = 250000;
+// Empty key tests in a row after which a loop counts as waiting for a key.
+constexpr int kIdleTests = 4;
+
+struct Runtime {
+    Options opts;
+    std::unique_ptr<Backend> backend;
+    ScriptRunner script;
+    std::int64_t vnow = 0;  // virtual microseconds since program start
+    std::int64_t realBase = 0, virtBase = 0;
+    int speed = 1;  // virtual microseconds per real one
+    std::int64_t lastPresent = -1000000000;
+    bool needsPresent = true;
+    long long polls = 0;
+    int emptyTests = 0;
+    long long startSeconds = 0;  // the local time at start, counted as if it were UTC
+    unsigned randomState = 1;
+    StateWriter stateWriter = nullptr;
+    InputHook inputHook = nullptr;
+    PauseHook pauseHook = nullptr;
+    std::unique_ptr<WavStream> wav;
+};
+extern Runtime rt;
+
+// The clock (clock.cpp).
+bool realTime();
+void checkTimeLimit();
+std::int64_t realToVirtual(std::int64_t real);
+std::int64_t virtualToReal(std::int64_t v);
+// Lets virtual time pass up to `target`; in the window it sleeps until the real deadline.
+void advanceTo(std::int64_t target);
+std::tm timeNow();
+
+// The screen shown (presentation.cpp).
+void maybePresent(std::int64_t now);
+void dumpConsoleToTerminal();
+
+// Automation (automation.cpp): script, shots, state, recordings.
+std::string shotPath(const std::string& file);
+bool writeWhole(const std::string& path, const std::string& content);
+std::string clockText(long long seconds);
+int compareReplay(const RecordingHeader& recorded, int code);
+std::string loadScript(const std::string& path);
+
+}  // namespace plat

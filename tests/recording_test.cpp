@@ -1,0 +1,135 @@
+// Recordings: a run written as a script that replays it exactly, the golden recordings of
+// whole games that must keep replaying to their outcomes, and replays that go otherwise.
+//
+// The golden recordings in tests/fixtures/recordings are written again by running
+//   NELAVI_WRITE_RECORDINGS=1 build/tests/nelavi_tests --gtest_filter='Recording.*'
+// after a change that is meant to change how the game plays.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "bot.h"
+#include "frame/program.h"
+#include "platform/platform.h"
+#include "support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string fixture(const std::string& name) {
+    return std::string(NELAVI_SOURCE_DIR) + "/tests/fixtures/recordings/" + name;
+}
+
+// Replays a recording headless in a fresh data directory; the exit code and stderr.
+int replay(const std::string& path, std::string* err = nullptr) {
+    testing::internal::CaptureStderr();
+    int code = test::runEntry(programEntry, {"--headless", "--replay", path, "--data", test::freshDir("replay-data")});
+    std::string e = testing::internal::GetCapturedStderr();
+    if (err) *err = e;
+    return code;
+}
+
+// Records a headless run; returns the recording's path.
+std::string record(const std::string& name, const std::string& script, std::vector<std::string> extra) {
+    std::string dir = test::freshDir("record-" + name);
+    std::string path = dir + "/" + name + ".rec";
+    extra.insert(extra.end(), {"--record", path});
+    test::runGame(dir, script, extra);
+    if (std::getenv("NELAVI_WRITE_RECORDINGS")) fs::copy_file(path, fixture(name + ".rec"), fs::copy_options::overwrite_existing);
+    return path;
+}
+
+std::string keys(std::initializer_list<const char*> names) {
+    std::string s;
+    for (const char* n : names) s += std::string("idle\nkey ") + n + "\n";
+    return s;
+}
+
+}  // namespace
+
+TEST(Recording, RunsRecordedHeadlessReplayToTheSameOutcome) {
+    // The bot through all ten pictures; a game lost at picture 3; the menu, the manual, a save
+    // and a load. Each recording made now replays, and so does its committed golden copy.
+    bot::install();
+    std::string full = record("full-game", "", {"--clock", "1991-06-15T10:20:30", "--max-seconds", "5000"});
+    bot::remove();
+    std::string lost = record("lost-at-picture-3", keys({"n", "n", "n", "n", "n", "n"}),
+                              {"--warp", "3", "--max-seconds", "600"});
+    std::string menu = record("menu-manual-save-load",
+                              "polls 2\nkey F2\n" +
+                                  keys({"Enter", "Down", "Down", "Enter", "s", "s", "Enter", "g", "o", "l", "d",
+                                        "Enter"}) +
+                                  "polls 5\nkey F2\n" + keys({"s", "l", "Enter", "Enter"}) + "polls 5\nkey Esc\n" +
+                                  keys({"j"}),
+                              {"--warp", "6", "--max-seconds", "600"});
+    for (const std::string& path : {full, lost, menu}) {
+        plat::RecordingHeader h;
+        std::string why;
+        ASSERT_TRUE(plat::readRecordingHeader(path, h, why)) << why;
+        EXPECT_GE(h.exitCode, 0) << path;
+        std::string err;
+        EXPECT_EQ(replay(path, &err), h.exitCode) << path << "\n" << err;
+        EXPECT_EQ(err.find("otherwise"), std::string::npos) << err;
+    }
+    for (const char* name : {"full-game.rec", "lost-at-picture-3.rec", "menu-manual-save-load.rec"}) {
+        plat::RecordingHeader h;
+        std::string why;
+        ASSERT_TRUE(plat::readRecordingHeader(fixture(name), h, why)) << why;
+        std::string err;
+        EXPECT_EQ(replay(fixture(name), &err), h.exitCode) << name << "\n" << err;
+    }
+    // What the golden games show: all ten pictures won, picture 3 lost, a game saved.
+    plat::RecordingHeader h;
+    std::string why;
+    plat::readRecordingHeader(fixture("full-game.rec"), h, why);
+    EXPECT_NE(h.outcome.find("picture 10"), std::string::npos) << h.outcome;
+    plat::readRecordingHeader(fixture("lost-at-picture-3.rec"), h, why);
+    EXPECT_NE(h.outcome.find("worms 0"), std::string::npos) << h.outcome;
+    plat::readRecordingHeader(fixture("menu-manual-save-load.rec"), h, why);
+    EXPECT_NE(h.outcome.find("picture 6, worms 3"), std::string::npos) << h.outcome;  // loaded, then left by ESC
+    EXPECT_EQ(h.exitCode, 0);
+}
+
+TEST(Recording, AReplayThatGoesOtherwiseSaysWhatDiffersWithItsOwnExitCode) {
+    std::string text = test::readFile(fixture("menu-manual-save-load.rec"));
+    std::string dir = test::freshDir("tampered");
+    // One key changed: ESC at the end becomes a steering key, so the game is not left.
+    std::string tampered = text;
+    size_t at = tampered.find("key Esc");
+    ASSERT_NE(at, std::string::npos);
+    tampered.replace(at, 7, "key Up");
+    test::writeFile(dir + "/a.rec", tampered);
+    std::string err;
+    EXPECT_EQ(replay(dir + "/a.rec", &err), plat::kExitReplayDiffers);
+    EXPECT_NE(err.find("ended otherwise than recorded"), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    // The outcome edited, as a false claim of points would be.
+    std::string claimed = text;
+    at = claimed.find("# outcome score ");
+    ASSERT_NE(at, std::string::npos);
+    claimed.insert(at + 16, "9");
+    test::writeFile(dir + "/b.rec", claimed);
+    EXPECT_EQ(replay(dir + "/b.rec", &err), plat::kExitReplayDiffers);
+    // Made by another version: said so.
+    std::string older = tampered;
+    older.replace(0, older.find('\n'), "# recorded by nelavi 0.0.9");
+    test::writeFile(dir + "/c.rec", older);
+    EXPECT_EQ(replay(dir + "/c.rec", &err), plat::kExitReplayDiffers);
+    EXPECT_NE(err.find("recorded by nelavi 0.0.9"), std::string::npos) << err;
+    // Cut short: no outcome to compare.
+    test::writeFile(dir + "/d.rec", text.substr(0, text.find('\n', text.size() / 2) + 1));
+    EXPECT_EQ(replay(dir + "/d.rec", &err), plat::kExitReplayDiffers);
+    EXPECT_NE(err.find("no outcome"), std::string::npos) << err;
+    // Not a recording at all.
+    test::writeFile(dir + "/e.rec", "wait 100\n");
+    EXPECT_EQ(replay(dir + "/e.rec", &err), plat::kExitUsage);
+    EXPECT_NE(err.find("no recording"), std::string::npos) << err;
+}
+
+TEST(Recording, ARecordingThatCannotBeWrittenIsExitCodeFour) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(test::runGame(test::freshDir("record-fail"), "", {"--record", "/proc/x.rec"}), plat::kExitOutputFailed);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot write /proc/x.rec"), std::string::npos);
+}
