@@ -119,5 +119,35 @@ else
   [ -n "$last" ] && [ "$last" -gt $(( (real + 10) * 1000000 )) ] ||
     fail "F12 held for 2 s: game time $last us after about $real s of real time (expected 14 s more)"
 fi
+# Closing the window in the middle of things: the title, the menu, the save window, a panic
+# screen. Each ends with exit code 0 and leaves whole files only.
+close_during() {
+  local what="$1" keys="$2"
+  shift 2
+  local data="$out/close-$what"
+  mkdir -p "$data"
+  "$game" --data "$data" "$@" >"$out/close-$what.log" 2>&1 &
+  local pid=$!
+  local w
+  w=$(find_window $pid)
+  [ -n "$w" ] || { fail "no window for closing during $what"; kill $pid; return; }
+  sleep 1
+  for k in $keys; do xdotool key --window "$w" "$k"; sleep 0.4; done
+  "$probe" --close "$w"
+  for _ in $(seq 50); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+  kill -0 $pid 2>/dev/null && { fail "closing during $what did not end the game"; kill $pid; }
+  wait $pid
+  local code=$?
+  [ "$code" -eq 0 ] || fail "closing during $what ended with exit code $code"
+  if [ -e "$data/besten.dat" ]; then
+    [ "$(wc -l <"$data/besten.dat")" -eq 10 ] || fail "closing during $what left besten.dat cut short"
+  fi
+  ls "$data" | grep -q '\.tmp' && fail "closing during $what left a temporary file"
+}
+close_during title "" --scale 1
+close_during menu "F2" --scale 1 --name Tester
+close_during save-window "F2 s s Return n e" --scale 1 --name Tester
+close_during panic-screen "space" --scale 1 --name Tester
+
 [ $status -eq 0 ] && echo "window test passed"
 exit $status

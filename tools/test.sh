@@ -1,17 +1,33 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test: once optimised, once under
+# Installs what is missing, builds everything and runs every test: optimised with GCC; under
 # AddressSanitizer and UndefinedBehaviorSanitizer with recovery off (any undefined behaviour or
-# leak of ours fails the run). `tools/test.sh release` or `tools/test.sh debug` runs one of them.
+# leak of ours fails the run); optimised with clang; and every fuzz target for a while
+# (FUZZ_SECONDS each, default 10). `tools/test.sh release` (or debug, clang, fuzz) runs one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh --test
-presets=("${@:-release}")
-[ $# -eq 0 ] && presets=(release debug)
-for preset in "${presets[@]}"; do
-  echo "== $preset"
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j "$(nproc)"
-  ctest --preset "$preset" -j "$(nproc)"
-  # The benchmarks must keep working: a short run, no timing checked.
-  if [ "$preset" = release ]; then build/bench/nelavi_bench --benchmark_min_time=0.01 >/dev/null; fi
+stages=("$@")
+[ $# -eq 0 ] && stages=(release debug clang fuzz)
+for stage in "${stages[@]}"; do
+  echo "== $stage"
+  cmake --preset "$stage" >/dev/null
+  cmake --build --preset "$stage" -j "$(nproc)"
+  case "$stage" in
+    fuzz)
+      for target in build-fuzz/fuzz/fuzz_*; do
+        name=$(basename "$target" | sed 's/^fuzz_//')
+        work=$(mktemp -d)
+        cp fuzz/corpus/"$name"/* "$work"/
+        "$target" -max_total_time="${FUZZ_SECONDS:-10}" -print_final_stats=0 -artifact_prefix=build-fuzz/ "$work" \
+          >"build-fuzz/$name.log" 2>&1 || { tail -30 "build-fuzz/$name.log"; echo "fuzz target $name failed"; exit 1; }
+        rm -rf "$work"
+        echo "fuzz_$name: $(grep -o 'Done [0-9]* runs' "build-fuzz/$name.log")"
+      done
+      ;;
+    *)
+      ctest --preset "$stage" -j "$(nproc)"
+      # The benchmarks must keep working: a short run, no timing checked.
+      if [ "$stage" = release ]; then build/bench/nelavi_bench --benchmark_min_time=0.01 >/dev/null; fi
+      ;;
+  esac
 done

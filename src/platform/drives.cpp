@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -121,7 +122,11 @@ namespace {
 // Set when the start-up check has already told the player that nothing will be kept; the
 // writes that then fail say nothing more.
 bool unwritableToldAtStart = false;
+// For tests: the disk holds only this many more bytes of data files (negative: no limit).
+long long diskSpace = -1;
 }  // namespace
+
+void limitDiskSpace(long long bytes) { diskSpace = bytes; }
 
 bool writeDataFileAtomic(const std::string& name, const std::string& content) {
     const std::string target = dataPath(name);
@@ -139,7 +144,10 @@ bool writeDataFileAtomic(const std::string& name, const std::string& content) {
     size_t left = content.size();
     int err = 0;
     while (left > 0 && err == 0) {
-        ssize_t n = ::write(fd, p, left);
+        size_t chunk = left;
+        if (diskSpace >= 0) chunk = std::min<size_t>(chunk, static_cast<size_t>(diskSpace));
+        ssize_t n = chunk == 0 ? 0 : ::write(fd, p, chunk);
+        if (n > 0 && diskSpace >= 0) diskSpace -= n;
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             err = n < 0 ? errno : ENOSPC;

@@ -29,6 +29,8 @@ DataRead readDataFileLines(const std::string& name, size_t maxLength,
 // no regular file. Temporaries that a killed run left behind are removed first.
 bool writeDataFileAtomic(const std::string& name, const std::string& content);
 bool removeDataFile(const std::string& name);
+// For tests: a full disk after `bytes` more bytes of data files (negative lifts the limit).
+void limitDiskSpace(long long bytes);
 // Whether the data directory accepts a new file, tested without changing any file there:
 // write-protected means a read-only file system or no permission to write.
 enum class DriveProbe { Writable, WriteProtected, NotReady };

@@ -45,6 +45,7 @@ void resetAll() {
     resetConsole();
     resetKeyboard();
     resetDrives();
+    limitDiskSpace(-1);
     resetMessages();
     resetRecording();
     StateWriter keepWriter = rt.stateWriter;

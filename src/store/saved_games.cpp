@@ -88,6 +88,46 @@ bool readNumber(const std::string& token, long lo, long hi, std::int16_t& out) {
     return true;
 }
 
+}  // namespace
+
+bool parseGameFile(const std::string& text, SavedGame& out) {
+    std::istringstream in(text);
+    std::string t[6];
+    for (auto& token : t)
+        if (!(in >> token)) return false;
+    SavedGame g;
+    if (!readNumber(t[0], 0, 32767, g.score) || !readNumber(t[1], 1, 3, g.worms) || !readNumber(t[2], 0, 15, g.apples) ||
+        !readNumber(t[3], 1, 7, g.tempo) || !readNumber(t[4], 1, 10, g.level))
+        return false;
+    if (t[5].empty() || t[5].size() > 16) return false;
+    for (char c : t[5])
+        if (!asciiAlnum(c) && c != '_') return false;
+    g.name = t[5];
+    out = g;
+    return true;
+}
+
+std::string formatGameFile(const SavedGame& g, const char* playerName) {
+    char line[128];
+    std::snprintf(line, sizeof line, "%i %i %i %i %i %s\n ", g.score, g.worms, g.apples, g.tempo, g.level, playerName);
+    return line;
+}
+
+SavedGameNames parseSavedGameNames(const std::string& text) {
+    SavedGameNames names;
+    std::istringstream lines(text);
+    for (std::string line; names.count < kSavedGames && std::getline(lines, line);) {
+        if (line.size() > kLongestToken) continue;
+        std::istringstream in(line);
+        std::string token;
+        while (names.count < kSavedGames && in >> token) names.raw[names.count++] = token;
+    }
+    for (int i = 0; i < kSavedGames; ++i) names.usable[i] = usableName(names.raw[i]);
+    return names;
+}
+
+namespace {
+
 // Reads NAME.spl; false, changing nothing, for a file that is missing or holds anything out
 // of its range.
 bool loadGameFile(const std::string& name) {
@@ -97,33 +137,21 @@ bool loadGameFile(const std::string& name) {
         text += '\n';
         return text.size() < kLongestToken * 8;
     });
-    if (r != DataRead::Ok) return false;
-    std::istringstream in(text);
-    std::string t[6];
-    for (auto& token : t)
-        if (!(in >> token)) return false;
-    std::int16_t score, worms, apples, tempo, level;
-    if (!readNumber(t[0], 0, 32767, score) || !readNumber(t[1], 1, 3, worms) || !readNumber(t[2], 0, 15, apples) ||
-        !readNumber(t[3], 1, 7, tempo) || !readNumber(t[4], 1, 10, level))
-        return false;
-    if (t[5].size() > 16) return false;
-    for (char c : t[5])
-        if (!asciiAlnum(c) && c != '_') return false;
-    gs.score = score;
-    gs.wormsLeft = worms;
-    gs.applesLeft = apples;
-    gs.tempo = tempo;
-    gs.level = level;
+    SavedGame g;
+    if (r != DataRead::Ok || !parseGameFile(text, g)) return false;
+    gs.score = g.score;
+    gs.wormsLeft = g.worms;
+    gs.applesLeft = g.apples;
+    gs.tempo = g.tempo;
+    gs.level = g.level;
     std::memset(gs.playerName, 0, sizeof gs.playerName);
-    std::memcpy(gs.playerName, t[5].data(), t[5].size());
+    std::memcpy(gs.playerName, g.name.data(), g.name.size());
     return true;
 }
 
 bool writeGameFile(const std::string& name) {
-    char line[128];
-    std::snprintf(line, sizeof line, "%i %i %i %i %i %s\n ", gs.score, gs.wormsLeft, gs.applesLeft, gs.tempo, gs.level,
-                  gs.playerName);
-    return writeDataFileAtomic(name + ".spl", line);
+    const SavedGame g{gs.score, gs.wormsLeft, gs.applesLeft, gs.tempo, gs.level, ""};
+    return writeDataFileAtomic(name + ".spl", formatGameFile(g, gs.playerName));
 }
 
 void drawZurueck(bool highlighted) {
@@ -188,15 +216,12 @@ void save(const SavedGameNames& names, const std::string& target, bool newName) 
 }  // namespace
 
 SavedGameNames readSavedGameNames() {
-    SavedGameNames names;
+    std::string text;
     readDataFileLines("gesamt.spl", kLongestToken, [&](const std::string& line) {
-        std::istringstream in(line);
-        std::string token;
-        while (names.count < kSavedGames && in >> token) names.raw[names.count++] = token;
-        return names.count < kSavedGames;
+        text += line + "\n";
+        return text.size() < kLongestToken * kSavedGames * 4;
     });
-    for (int i = 0; i < kSavedGames; ++i) names.usable[i] = usableName(names.raw[i]);
-    return names;
+    return parseSavedGameNames(text);
 }
 
 void loadSavedGame() {

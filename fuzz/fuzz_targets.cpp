@@ -1,0 +1,127 @@
+// Fuzz targets for every parser of outside input, one executable each (FUZZ_TARGET names it).
+// Beyond "no crash" each checks what the parser promises: what it accepts stays in range, and
+// what the game writes from it reads back to the same and is written the same again.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "frame/frame.h"
+#include "frame/game_state.h"
+#include "platform/options.h"
+#include "platform/platform.h"
+#include "platform/script.h"
+#include "store/best_list.h"
+#include "store/store.h"
+
+namespace {
+
+[[noreturn, maybe_unused]] void broken(const char* what) {
+    std::fprintf(stderr, "property broken: %s\n", what);
+    std::abort();
+}
+
+// A data directory of this process for the parsers that read files.
+[[maybe_unused]] const std::string& scratch() {
+    static std::string dir = [] {
+        char pattern[] = "/tmp/nelavi-fuzz-XXXXXX";
+        if (!mkdtemp(pattern)) std::abort();
+        return std::string(pattern);
+    }();
+    return dir;
+}
+
+[[maybe_unused]] void writeFile(const std::string& path, const std::uint8_t* data, size_t size) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) std::abort();
+    std::fwrite(data, 1, size, f);
+    std::fclose(f);
+}
+
+// Runs `entry` on the headless platform with the scratch directory as data directory.
+[[maybe_unused]] int inPlatform(plat::EntryPoint entry) {
+    std::string data = scratch();
+    char a0[] = "nelavi", a1[] = "--headless", a2[] = "--data";
+    char* argv[] = {a0, a1, a2, data.data(), nullptr};
+    return plat::run(4, argv, entry);
+}
+
+[[maybe_unused]] bool sameEntries(const std::vector<BestListEntry>& a, const std::vector<BestListEntry>& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof a[0]) == 0;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
+    const std::string text(reinterpret_cast<const char*>(data), size);
+#if FUZZ_TARGET == 1  // besten.dat
+    const std::vector<BestListEntry> list = parseBestList(text);
+    if (list.size() != kBestListLength) broken("the best list has ten entries");
+    for (const BestListEntry& e : list)
+        if (std::strlen(e.name) > 16 || std::strlen(e.day) > 2 || std::strlen(e.month) > 2 || std::strlen(e.year) > 4)
+            broken("fields within their widths");
+    const std::string written = formatBestList(list);
+    if (!sameEntries(parseBestList(written), list)) broken("what is written reads back the same");
+    if (formatBestList(parseBestList(written)) != written) broken("and is written the same again");
+#elif FUZZ_TARGET == 2  // gesamt.spl and a game file
+    const size_t cut = text.find('\0');
+    const SavedGameNames names = parseSavedGameNames(text.substr(0, cut));
+    if (names.count < 0 || names.count > kSavedGames) broken("at most ten names");
+    for (int i = 0; i < kSavedGames; ++i)
+        if (names.usable[i] && (names.raw[i].empty() || names.raw[i].size() > 8 ||
+                                names.raw[i].find_first_of("./\\") != std::string::npos))
+            broken("a usable name is one to eight letters or digits");
+    if (cut != std::string::npos) {
+        SavedGame g;
+        if (parseGameFile(text.substr(cut + 1), g)) {
+            if (g.score < 0 || g.worms < 1 || g.worms > 3 || g.apples < 0 || g.apples > 15 || g.tempo < 1 ||
+                g.tempo > 7 || g.level < 1 || g.level > 10 || g.name.empty() || g.name.size() > 16)
+                broken("a game loaded is within its ranges");
+            const std::string line = formatGameFile(g, g.name.c_str());
+            SavedGame again;
+            if (!parseGameFile(line, again) || formatGameFile(again, again.name.c_str()) != line)
+                broken("a game written reads back and is written the same");
+        }
+    }
+#elif FUZZ_TARGET == 3  // disk.dat
+    writeFile(scratch() + "/disk.dat", data, size);
+    inPlatform([](int, char**) {
+        readDiskDat();
+        return 0;
+    });
+#elif FUZZ_TARGET == 4  // the automation script
+    std::string error;
+    const std::vector<plat::ScriptCommand> commands = plat::parseScript(text, "fuzz", error);
+    if (!error.empty() && !commands.empty()) broken("a script with an error gives no commands");
+    if (error.find('\x1b') != std::string::npos) broken("errors show no control bytes");
+#elif FUZZ_TARGET == 5  // recordings
+    writeFile(scratch() + "/r.rec", data, size);
+    plat::RecordingHeader h;
+    std::string why;
+    plat::readRecordingHeader(scratch() + "/r.rec", h, why);
+    if (why.find('\x1b') != std::string::npos) broken("no control bytes in a message");
+#elif FUZZ_TARGET == 6  // the command line: arguments separated by NUL bytes
+    std::vector<std::string> args = {"nelavi"};
+    size_t start = 0;
+    while (start <= text.size() && args.size() < 64) {
+        size_t end = text.find('\0', start);
+        if (end == std::string::npos) end = text.size();
+        args.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const plat::ParseResult r = plat::parseOptions(static_cast<int>(args.size()), argv.data());
+    if (r.error.empty()) {
+        if (r.options.warp < 0 || r.options.warp > 10) broken("--warp within 1..10");
+        if (r.options.name.size() > 15) broken("--name of at most 15");
+    }
+#else
+#error "FUZZ_TARGET names no target"
+#endif
+    return 0;
+}
