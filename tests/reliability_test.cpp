@@ -37,18 +37,22 @@ TEST(KillTrials, EveryWriteLeavesTheOldOrTheNewFileWholeAndNoTemporaryAfterTheNe
     for (const char* name : {"besten.dat", "gesamt.spl", "game.spl"}) {
         std::string dir = test::freshDir(std::string("kill-") + name);
         test::writeFile(dir + "/" + name, a);
-        int sawNew = 0;
+        int sawOld = 0;
         for (int trial = 0; trial < 34; ++trial) {
+            test::writeFile(dir + "/" + name, a);
             pid_t pid = startProbe(dir, name, false);
-            std::this_thread::sleep_for(std::chrono::microseconds(1000 + random() % 20000));
+            // Once the writer is under way (its first B is in place), a kill at a random instant.
+            for (int wait = 0; wait < 5000 && test::readFile(dir + "/" + name) != b; ++wait)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::this_thread::sleep_for(std::chrono::microseconds(random() % 20000));
             kill(pid, SIGKILL);
             int status;
             waitpid(pid, &status, 0);
             const std::string now = test::readFile(dir + "/" + name);
             ASSERT_TRUE(now == a || now == b) << name << " trial " << trial << ": " << now.size() << " bytes";
-            sawNew += now == b;
+            sawOld += now == a;
         }
-        EXPECT_GT(sawNew, 0) << name;  // the kills did land during writes
+        EXPECT_GT(sawOld, 0) << name;  // some kills came after the writer had moved on to A again
         // The next start writes once and removes what the killed runs left behind.
         pid_t pid = startProbe(dir, name, true);
         int status;
