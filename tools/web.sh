@@ -21,7 +21,15 @@ if [ "${1:-}" = test ]; then
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends chromium >/dev/null
   fi
   [ -d web/test/node_modules/playwright-core ] || (cd web/test && npm install --no-audit --no-fund --silent)
-  exec node web/test/browser_test.mjs build-web
+  # The headless backend's picture of the help window, to compare the canvas with.
+  cmake --preset release >/dev/null && cmake --build --preset release --target nelavi -j "$(nproc)" >/dev/null
+  shots=$(mktemp -d)
+  printf 'polls 20\nkey F1\nidle\nshot help.png\n' >"$shots/s.txt"
+  build/nelavi --headless --name Web --script "$shots/s.txt" --shots "$shots" --data "$shots" || true
+  node web/test/browser_test.mjs build-web "$shots/help.png"
+  status=$?
+  rm -rf "$shots"
+  exit $status
 fi
 if [ "${1:-}" = serve ]; then
   echo "serving at http://localhost:8080/"
