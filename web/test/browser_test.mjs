@@ -49,7 +49,7 @@ const server = createServer(async (req, res) => {
     res.end(body);
   } catch { res.writeHead(404); res.end(); }
 }).listen(0);
-const url = `http://localhost:${server.address().port}/#--name&Web`;
+const url = `http://localhost:${server.address().port}/`;
 
 const failures = [];
 const check = (ok, what) => { if (!ok) failures.push(what); };
@@ -60,8 +60,15 @@ try {
   await page.goto(url);
   await page.waitForFunction(() => !document.getElementById('start').disabled, null, { timeout: 30000 });
   await page.click('#start');
+  await page.focus('#screen');
   // The colour of a canvas pixel as r,g,b.
   const pixel = (x, y) => page.evaluate(([x, y]) => Array.from(document.getElementById('screen').getContext('2d').getImageData(x, y, 1, 1).data.slice(0, 3)).join(','), [x, y]);
+  // The title, then the name entry (its dark grey key bar); the name is typed key by key.
+  for (let i = 0; i < 400 && await pixel(15, 445) !== '85,85,85'; ++i) await page.waitForTimeout(100);
+  await page.waitForTimeout(300);
+  for (const key of ['W', 'e', 'b']) { await page.keyboard.press(key); await page.waitForTimeout(200); }
+  await page.keyboard.press('Enter');
+  for (let i = 0; i < 100 && await pixel(20, 400) !== '85,255,85'; ++i) await page.waitForTimeout(100);
   await page.waitForTimeout(1500);
   check(await pixel(20, 400) === '85,255,85', 'the panel is light green at (20,400): ' + await pixel(20, 400));
   const before = await page.evaluate(() => document.getElementById('screen').toDataURL());
