@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "platform/options.h"
 #include "platform/platform.h"
 #include "platform/png.h"
 #include "platform/script.h"
+#include "platform/settings.h"
 #include "support.h"
 #include "wav.h"
 
@@ -280,3 +282,43 @@ TEST(Script, ShotsTextAndTheTimeLimit) {
 }
 
 }  // namespace
+
+TEST(Options, EveryOptionIsInTheHelpAndInTheManualPage) {
+    const std::string help = plat::usageText(), man = plat::manPage();
+    for (std::string name : plat::optionNames()) {
+        EXPECT_NE(help.find(name), std::string::npos) << name;
+        std::string roffName;
+        for (char c : name) roffName += c == '-' ? std::string("\\-") : std::string(1, c);
+        EXPECT_NE(man.find(roffName), std::string::npos) << name;
+    }
+    for (const char* section : {".SH OPTIONS", ".SH KEYS", ".SH EXIT STATUS", "F12"}) EXPECT_NE(man.find(section), std::string::npos);
+}
+
+TEST(Settings, RememberedChoicesApplyWhereTheCommandLineIsSilentAndAMalformedFileIsPassedOver) {
+    std::string dir = test::freshDir("settings");
+    setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+    setenv("XDG_DATA_HOME", (dir + "/share").c_str(), 1);
+    plat::Options o;
+    o.volume = 60;
+    o.fullscreen = true;
+    ASSERT_TRUE(plat::saveSettings(o));
+    EXPECT_EQ(test::readFile(dir + "/nelavi/settings"), "scale 0\nfullscreen 1\nvolume 60\nmute 0\nsoft 0\n");
+    char a0[] = "nelavi", a1[] = "--volume", a2[] = "30";
+    char* argv[] = {a0, a1, a2, nullptr};
+    plat::Options given = plat::parseOptions(3, argv).options;
+    plat::applySettings(given);
+    EXPECT_EQ(given.volume, 30);  // the command line wins
+    EXPECT_TRUE(given.fullscreen);
+    test::writeFile(dir + "/nelavi/settings", "volume 60\nloudness 11\n");
+    plat::Options fresh;
+    testing::internal::CaptureStderr();
+    plat::applySettings(fresh);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(fresh.volume, 100);  // nothing taken from a malformed file
+    EXPECT_NE(err.find("ignoring the settings"), std::string::npos) << err;
+    EXPECT_EQ(test::readFile(dir + "/nelavi/settings"), "volume 60\nloudness 11\n");  // and it is left alone
+    EXPECT_EQ(plat::defaultDataDirectory(), dir + "/share/nelavi");
+    EXPECT_TRUE(std::filesystem::is_directory(dir + "/share/nelavi"));
+    unsetenv("XDG_CONFIG_HOME");
+    unsetenv("XDG_DATA_HOME");
+}

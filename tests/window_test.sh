@@ -18,6 +18,8 @@ Xvfb "$display" -screen 0 1600x1200x24 -nolisten tcp >"$out/xvfb.log" 2>&1 &
 xvfb=$!
 trap 'kill ${wm:-} $xvfb 2>/dev/null; if [ "${KEEP_OUT:-}" ]; then echo "kept $out"; else rm -rf "$out"; fi' EXIT
 export DISPLAY="$display" SDL_AUDIODRIVER=dummy
+# The player's settings and data of these runs stay in the test's own directory.
+export XDG_CONFIG_HOME="$out/config" XDG_DATA_HOME="$out/share"
 for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
 # A window manager, as every desktop has: fullscreen and the close button go through it.
 openbox --sm-disable >"$out/wm.log" 2>&1 &
@@ -65,6 +67,9 @@ for _ in $(seq 50); do kill -0 $probe_pid 2>/dev/null || break; sleep 0.1; done
 wait $probe_pid
 code=$?
 [ "$code" -eq 0 ] || fail "probe exit code $code, expected 0"
+# F11 and Alt+Enter were each pressed twice: the settings remember the window, not fullscreen.
+grep -qx "fullscreen 0" "$out/config/nelavi/settings" 2>/dev/null ||
+  fail "no settings remembered after fullscreen was toggled: $(cat "$out/config/nelavi/settings" 2>&1)"
 expected=$'1E61\n3042\n4800\n3B00\n1C0D\n3920\n2884\n011B'
 if [ "$(cat "$out/keys.txt")" != "$expected" ]; then
   fail "keys arrived as: $(tr '\n' ' ' <"$out/keys.txt") expected: $(echo "$expected" | tr '\n' ' ')"

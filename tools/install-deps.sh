@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(cmake g++ make pkg-config libsdl2-dev libpng-dev libgtest-dev libbenchmark-dev)
 case "${1:-}" in
-  --test) packages+=(xvfb openbox xdotool imagemagick x11-utils clang) ;;
+  --test) packages+=(xvfb openbox xdotool imagemagick x11-utils clang dpkg-dev) ;;
   --fonts) packages+=(python3 hershey-fonts-data console-setup-linux xfonts-75dpi pcf2bdf) ;;  # tools/gen_fonts.py
   "") ;;
   *) echo "usage: $0 [--test|--fonts]" >&2; exit 2 ;;

@@ -29,6 +29,7 @@
 #include "platform/messages.h"
 #include "platform/recording.h"
 #include "platform/runtime.h"
+#include "platform/settings.h"
 #include "platform/speaker.h"
 
 namespace plat {
@@ -148,7 +149,7 @@ constexpr std::int64_t kAudioLagMicros = 20000;
 
 class WindowBackend : public Backend {
 public:
-    explicit WindowBackend(const Options& o) : mute_(o.mute) {
+    explicit WindowBackend(const Options& o) : mute_(o.mute), settings_(o) {
         if (o.noDisplay) {
             problem_ = "started with --no-display";
             return;
@@ -179,6 +180,7 @@ public:
             tellOnce("--scale " + std::to_string(scale) + " is larger than the screen; using " + std::to_string(fits));
             scale = fits;
         }
+        chosenScale_ = scale;
         window_ = SDL_CreateWindow("Nelavi, das Apfelwürmchen", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                    kScreenWidth * scale, kScreenHeight * scale,
                                    SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
@@ -192,6 +194,7 @@ public:
         if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0) refresh_ = 1000000 / mode.refresh_rate;
         SDL_StartTextInput();
         ok_ = true;
+        volume_ = settings_.mute ? 0.0f : static_cast<float>(settings_.volume) / 100.0f;
         if (!mute_) openAudio();
         present();
     }
@@ -333,6 +336,10 @@ public:
 
     void pumpEvents() override {
         if (!ok_) return;
+        if (titleUntil_ && steadyMicros() > titleUntil_) {
+            SDL_SetWindowTitle(window_, "Nelavi, das Apfelwürmchen");
+            titleUntil_ = 0;
+        }
         SDL_Event e;
         while (SDL_PollEvent(&e)) handle(e);
         if (!inGraphicsMode()) {
@@ -426,7 +433,9 @@ private:
                 b->tone_.apply(b->queue_.front());
                 b->queue_.pop_front();
             }
-            out[i] = b->tone_.next();
+            float v = b->tone_.next() * b->volume_;
+            if (b->settings_.soft) v = b->lowPass_ += (v - b->lowPass_) * 0.35f;  // about 3.5 kHz at 44.1 kHz
+            out[i] = v;
             b->cursor_ += step;
         }
     }
@@ -493,9 +502,23 @@ private:
                         kScreenHeight * scale};
     }
 
+    void changeVolume(SDL_Scancode key) {
+        if (key == SDL_SCANCODE_F6) settings_.mute = !settings_.mute;
+        else settings_.volume = std::clamp(settings_.volume + (key == SDL_SCANCODE_F8 ? 10 : -10), 0, 100);
+        if (key != SDL_SCANCODE_F6) settings_.mute = false;
+        if (!settings_.mute && !audio_) openAudio();
+        volume_ = settings_.mute ? 0.0f : static_cast<float>(settings_.volume) / 100.0f;
+        const std::string shown = settings_.mute ? "Ton aus" : "Lautstärke " + std::to_string(settings_.volume) + " %";
+        SDL_SetWindowTitle(window_, ("Nelavi, das Apfelwürmchen — " + shown).c_str());
+        titleUntil_ = steadyMicros() + 2000000;
+        saveSettings(settings_);
+    }
+
     void toggleFullscreen() {
         bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
         SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        settings_.fullscreen = !full;
+        saveSettings(settings_);
         markScreenDirty();
     }
 
@@ -505,6 +528,14 @@ private:
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_CLOSE) exitProgram(0);
                 if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) fastForward_ = false;  // its key-up goes elsewhere
+                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED &&
+                    !(SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP)) {
+                    const int scale = std::max(1, std::min(e.window.data1 / kScreenWidth, e.window.data2 / kScreenHeight));
+                    if (scale != chosenScale_ && scale != settings_.scale) {
+                        settings_.scale = scale;  // the player made the window larger or smaller
+                        saveSettings(settings_);
+                    }
+                }
                 if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                     lastSurface_ = nullptr;  // the whole window, borders included, is drawn again
                     markScreenDirty();
@@ -524,6 +555,10 @@ private:
         const bool alt = mod & KMOD_ALT, ctrl = mod & KMOD_CTRL, shift = mod & KMOD_SHIFT;
         if (k.scancode == SDL_SCANCODE_F12) {
             fastForward_ = true;  // the game never reads F12: held, the clock runs eight times as fast
+            return;
+        }
+        if (k.scancode == SDL_SCANCODE_F7 || k.scancode == SDL_SCANCODE_F8 || k.scancode == SDL_SCANCODE_F6) {
+            changeVolume(k.scancode);  // keys the game never reads: F7 softer, F8 louder, F6 off or on
             return;
         }
         if (k.scancode == SDL_SCANCODE_F10 || k.scancode == SDL_SCANCODE_PRINTSCREEN) {
@@ -570,6 +605,9 @@ private:
     bool ok_ = false;
     bool sdlUp_ = true;
     bool mute_;
+    Options settings_;  // what the player has chosen, written back when it changes
+    int chosenScale_ = 1;  // the scale the window opened with
+    std::int64_t titleUntil_ = 0;  // a volume shown in the title bar until then
     std::string problem_;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
@@ -590,6 +628,8 @@ private:
     ToneRenderer tone_{kAudioRate};
     std::deque<SpeakerChange> queue_;
     std::int64_t anchorReal_ = 0, anchorVirtual_ = 0;  // a speaker change and when it came
+    std::atomic<float> volume_{1.0f};
+    float lowPass_ = 0;
     int audioSpeed_ = 1;
     bool fastForward_ = false;
     double cursor_ = 0;

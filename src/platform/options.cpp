@@ -5,6 +5,7 @@
 #include <ctime>
 #include <functional>
 #include <sstream>
+#include <vector>
 
 namespace plat {
 
@@ -40,7 +41,15 @@ const OptionSpec kOptions[] = {
      }},
     {"--mute", nullptr, nullptr, "no sound",
      [](Options& o, const std::string&) { o.mute = true; return std::string(); }},
-    {"--data", nullptr, "DIR", "keep the best list and saved games in DIR (default: the current directory)",
+    {"--volume", nullptr, "N", "loudness of the speaker in per cent, 0 to 100 (default 100; F7 and F8 in the window)",
+     [](Options& o, const std::string& a) {
+         return toInt(a, 0, 100, o.volume) ? std::string() : "--volume takes a whole number from 0 to 100";
+     }},
+    {"--soft", nullptr, nullptr, "the speaker through a gentle low-pass, less harsh than the square wave",
+     [](Options& o, const std::string&) { o.soft = true; return std::string(); }},
+    {"--data", nullptr, "DIR",
+     "keep the best list and saved games in DIR (default: $XDG_DATA_HOME/nelavi in the window, the current directory "
+     "headless)",
      [](Options& o, const std::string& a) { o.dataDir = a; return std::string(); }},
     {"--warp", nullptr, "N", "begin the first game at picture N (1..10)",
      [](Options& o, const std::string& a) {
@@ -56,6 +65,8 @@ const OptionSpec kOptions[] = {
          o.name = a;
          return std::string();
      }},
+    {"--man", nullptr, nullptr, "print the manual page (roff) and exit",
+     [](Options& o, const std::string&) { o.man = true; return std::string(); }},
     {"--headless", nullptr, nullptr, "run without window and sound, as fast as possible, on a virtual clock",
      [](Options& o, const std::string&) { o.headless = true; return std::string(); }},
     {"--script", nullptr, "FILE", "drive the program by the commands in FILE (see docs/automation.md)",
@@ -139,6 +150,7 @@ constexpr const char* kKeys[][2] = {
     {"Alt+Enter, F11", "fullscreen on or off"},
     {"F12 (held)", "the clock eight times as fast"},
     {"F10, Print Screen", "save the screen as nelavi-NNN.png in the data directory"},
+    {"F7, F8, F6", "speaker softer, louder, off or on (remembered)"},
 };
 constexpr const char* kExitCodes[][2] = {
     {"0", "the game was left through its exit screen, or there is no screen to play on"},
@@ -179,6 +191,73 @@ std::string usageText() {
         wrapped(s, e[1], 8, 8);
     }
     return s;
+}
+
+namespace {
+// Text for roff: a backslash doubled, a leading dot or quote guarded, minus signs as such.
+std::string roff(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\\') out += "\\e";
+        else if (c == '-') out += "\\-";
+        else out += c;
+    }
+    if (!out.empty() && (out[0] == '.' || out[0] == '\'')) out.insert(0, "\\&");
+    return out;
+}
+}  // namespace
+
+std::string manPage() {
+    std::string s = ".TH NELAVI 6 \"\" \"nelavi " NELAVI_VERSION "\" \"Games\"\n";
+    s += ".SH NAME\nnelavi \\- Nelavi, das Apfelw\u00fcrmchen: a worm eats apples across ten walled pictures\n";
+    s += ".SH SYNOPSIS\n.B nelavi\n[\\fIoptions\\fR]\n";
+    s += ".SH DESCRIPTION\nA single-player action game in the manner of the DOS and VGA era, in 640x480 with 16 "
+         "colours and PC-speaker sound, in German. Steer the worm to every apple of a picture, then out through "
+         "its exit.\n";
+    s += ".SH OPTIONS\n";
+    for (const auto& o : kOptions) {
+        s += ".TP\n\\fB";
+        if (o.shortName) {
+            s += roff(o.shortName);
+            s += "\\fR, \\fB";
+        }
+        s += roff(o.name);
+        s += "\\fR";
+        if (o.argument) {
+            s += " \\fI";
+            s += roff(o.argument);
+            s += "\\fR";
+        }
+        s += '\n';
+        s += roff(o.help);
+        s += '\n';
+    }
+    s += ".SH KEYS\n";
+    for (const auto& k : kKeys) {
+        s += ".TP\n\\fB";
+        s += roff(k[0]);
+        s += "\\fR\n";
+        s += roff(k[1]);
+        s += '\n';
+    }
+    s += ".SH EXIT STATUS\n";
+    for (const auto& e : kExitCodes) {
+        s += ".TP\n";
+        s += roff(e[0]);
+        s += '\n';
+        s += roff(e[1]);
+        s += '\n';
+    }
+    s += ".SH FILES\nThe best list (besten.dat), the names of the saved games (gesamt.spl) and one file a game "
+         "(NAME.spl) in the data directory: \\fB\\-\\-data\\fR, or the current directory. Settings chosen in "
+         "the window in $XDG_CONFIG_HOME/nelavi/settings.\n";
+    return s;
+}
+
+std::vector<std::string> optionNames() {
+    std::vector<std::string> names;
+    for (const auto& o : kOptions) names.push_back(o.name);
+    return names;
 }
 
 ParseResult parseOptions(int argc, char** argv) {
@@ -222,6 +301,7 @@ ParseResult parseOptions(int argc, char** argv) {
             r.error = arg + " takes no value";
             return r;
         }
+        r.options.given.push_back(option->name);
         if (std::string e = option->apply(r.options, value); !e.empty()) {
             r.error = e;
             return r;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace plat {
 
@@ -20,11 +21,15 @@ struct Options {
     bool fullscreen = false;
     int scale = 0;
     bool mute = false;
+    int volume = 100;    // per cent
+    bool soft = false;   // the speaker through a gentle low-pass
+    std::vector<std::string> given;  // the options the command line named
     bool noDisplay = false;
     int warp = 0;
     std::string name;  // the player's name, or empty for the title and the name entry
     bool help = false;
     bool version = false;
+    bool man = false;
 };
 
 struct ParseResult {
@@ -35,6 +40,9 @@ struct ParseResult {
 // The game takes options only: any other argument is an error.
 ParseResult parseOptions(int argc, char** argv);
 std::string usageText();
+// The manual page (roff, section 6) from the same tables as --help.
+std::string manPage();
+std::vector<std::string> optionNames();
 
 // The local time "YYYY-MM-DDTHH:MM:SS" as seconds since 1970 counted as if it were UTC;
 // false when malformed.

@@ -29,6 +29,7 @@
 #include "platform/speaker.h"
 #include "platform/timing.h"
 #include "platform/runtime_state.h"
+#include "platform/settings.h"
 
 namespace plat {
 
@@ -78,9 +79,18 @@ int run(int argc, char** argv, EntryPoint entry) {
         std::cout << usageText();
         return kExitOk;
     }
+    if (rt.opts.man) {
+        std::cout << manPage();
+        return kExitOk;
+    }
     if (rt.opts.version) {
         std::cout << "nelavi " << NELAVI_VERSION << "\n";
         return kExitOk;
+    }
+    if (!rt.opts.headless && rt.opts.replay.empty()) {
+        // The window game: the player's settings, and the player's data directory.
+        applySettings(rt.opts);
+        if (rt.opts.dataDir.empty()) rt.opts.dataDir = defaultDataDirectory();
     }
     if (std::string why; !checkDataDirectory(why)) {
         std::cerr << "nelavi: " << printable(why) << "\n";

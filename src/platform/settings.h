@@ -1,0 +1,23 @@
+// What the player chooses in the window (scale, fullscreen, volume, mute, the soft speaker),
+// remembered in $XDG_CONFIG_HOME/nelavi/settings (~/.config/nelavi/settings): read at start,
+// where the command line names no option of its own; written when a setting changes.
+#pragma once
+
+#include <string>
+
+#include "platform/options.h"
+
+namespace plat {
+
+std::string settingsPath();  // empty when neither XDG_CONFIG_HOME nor HOME is set
+// Takes the file's settings into `options` where the command line did not name them. A
+// malformed file is passed over with one line on stderr (and left as it is).
+void applySettings(Options& options);
+// Writes the settings now in effect; false (said once) when that fails.
+bool saveSettings(const Options& options);
+
+// The default data directory of the window game: $XDG_DATA_HOME/nelavi or
+// ~/.local/share/nelavi, made when missing; "." when neither variable is set or it cannot be made.
+std::string defaultDataDirectory();
+
+}  // namespace plat
