@@ -12,12 +12,7 @@ using namespace plat;
 
 namespace {
 
-struct FarewellLine {
-    int x, y, colour, size;
-    const char* text;
-};
-
-constexpr FarewellLine kFarewell[] = {
+constexpr GothicLine kFarewell[] = {
     {60, 70, RED, 5, "V"},
     {90, 70, DARKGRAY, 2, "ielen Dank für Dein Spiel."},
     {60, 100, DARKGRAY, 2, "Ich hoffe, Du schaust mal wieder bei mir vorbei."},
@@ -56,11 +51,7 @@ void showFarewellScreen() {
     setcolor(DARKGRAY);
     rectangle(10, 10, 630, 470);
     settextjustify(LEFT_TEXT, BOTTOM_TEXT);
-    for (const FarewellLine& l : kFarewell) {
-        setcolor(l.colour);
-        settextstyle(GOTHIC_FONT, HORIZ_DIR, l.size);
-        outtextxy(l.x, l.y, l.text);
-    }
+    drawGothicLines(kFarewell);
     setcolor(DARKGRAY);
     settextstyle(GOTHIC_FONT, HORIZ_DIR, 2);
     outtextxy(420, 200, hours.text);

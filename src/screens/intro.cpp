@@ -12,12 +12,7 @@ using namespace plat;
 
 namespace {
 
-struct RhymeLine {
-    int x, y, colour, size;
-    const char* text;
-};
-
-constexpr RhymeLine kRhyme[] = {
+constexpr GothicLine kRhyme[] = {
     {60, 70, RED, 5, "H"},
     {90, 70, DARKGRAY, 2, "allo Leute, hier bin ich."},
     {60, 100, DARKGRAY, 2, "Man nennt mich Nelavi; Nelavi, das gefräßige"},
@@ -78,11 +73,7 @@ void drawIntroPicture() {
     setfillstyle(SOLID_FILL, DARKGRAY);
     bar(60, 326, 605, 341);
     bar(591, 40, 606, 341);
-    for (const RhymeLine& l : kRhyme) {
-        setcolor(l.colour);
-        settextstyle(GOTHIC_FONT, HORIZ_DIR, l.size);
-        outtextxy(l.x, l.y, l.text);
-    }
+    drawGothicLines(kRhyme);
     setfillstyle(SOLID_FILL, WHITE);
     bar(45, 360, 310, 400);
     setcolor(DARKGRAY);

@@ -1,4 +1,5 @@
-// The large window shared by the game help, the menu help and the manual.
+// The large window shared by the game help, the menu help and the manual, and the lines of
+// the gothic font of the intro and the farewell.
 #include "platform/platform.h"
 #include "screens/screens.h"
 
@@ -24,4 +25,12 @@ void drawLargeWindow(void (*drawKeys)(), int gapLeft, int gapRight, int titleX, 
 void drawTextLines(int x, const TextLine* lines, int count) {
     settextstyle(SMALL_FONT, HORIZ_DIR, 4);
     for (int i = 0; i < count; ++i) outtextxy(x, lines[i].y, lines[i].text);
+}
+
+void drawGothicLines(const GothicLine* lines, int count) {
+    for (int i = 0; i < count; ++i) {
+        setcolor(lines[i].colour);
+        settextstyle(GOTHIC_FONT, HORIZ_DIR, lines[i].size);
+        outtextxy(lines[i].x, lines[i].y, lines[i].text);
+    }
 }

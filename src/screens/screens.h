@@ -49,6 +49,17 @@ struct TextLine {
 // bar `drawKeys` draws, the shadow, and the yellow frame whose top line leaves a gap from
 // `gapLeft` to `gapRight` for `title` at (titleX, 102). The caller has saved (100, 90)-(528, 309).
 void drawLargeWindow(void (*drawKeys)(), int gapLeft, int gapRight, int titleX, const char* title);
+// A line of the gothic font with its own place, colour and size (the rhyme, the farewell).
+struct GothicLine {
+    int x, y, colour, size;
+    const char* text;
+};
+void drawGothicLines(const GothicLine* lines, int count);
+template <int N>
+void drawGothicLines(const GothicLine (&lines)[N]) {
+    drawGothicLines(lines, N);
+}
+
 // Lines of text at x in the small font, size 4, in the current colour.
 void drawTextLines(int x, const TextLine* lines, int count);
 template <int N>
