@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: optimised with GCC; under
 # AddressSanitizer and UndefinedBehaviorSanitizer with recovery off (any undefined behaviour or
-# leak of ours fails the run); optimised with clang; and every fuzz target for a while
-# (FUZZ_SECONDS each, default 10). `tools/test.sh release` (or debug, clang, fuzz) runs one.
+# leak of ours fails the run); and the fuzz targets, a clang build of all of src/ with
+# warnings as errors, each run for a while (FUZZ_SECONDS, default 10). `tools/test.sh clang`
+# builds and runs the whole suite with clang as well (left out of the default run to keep it
+# short); `tools/test.sh release` (or debug, fuzz) runs one stage.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh --test
 stages=("$@")
-[ $# -eq 0 ] && stages=(release debug clang fuzz)
+[ $# -eq 0 ] && stages=(release debug fuzz)
 for stage in "${stages[@]}"; do
   echo "== $stage"
   cmake --preset "$stage" >/dev/null
@@ -25,7 +27,12 @@ for stage in "${stages[@]}"; do
       done
       ;;
     *)
-      ctest --preset "$stage" -j "$(nproc)"
+      # The window's timing and the package are checked once, in the optimised build; clang
+      # runs the headless suite.
+      exclude=""
+      [ "$stage" = debug ] && exclude="WormSteps|Package"
+      [ "$stage" = clang ] && exclude="WindowBackend|Package"
+      ctest --preset "$stage" -j "$(nproc)" ${exclude:+-E "$exclude"}
       # The benchmarks must keep working: a short run, no timing checked.
       if [ "$stage" = release ]; then build/bench/nelavi_bench --benchmark_min_time=0.01 >/dev/null; fi
       ;;
