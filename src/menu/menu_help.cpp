@@ -67,15 +67,7 @@ constexpr HelpContext kContexts[] = {
 void showMenuHelp(std::int16_t context) {
     if (context < 1 || context > 3) return;
     const HelpContext& c = kContexts[context - 1];
-    // Without memory for the covered area the window is not opened; the key is still awaited.
-    SavedArea saved(100, 90, 528, 309);
-    if (saved.ok()) {
-        drawLargeWindow([] { drawKeyBar(10, {{20, "BELIEBIGE TASTE DRÜCKEN", "Zurück zum Spiel"}}); }, 277, 320, 280,
-                        "HILFE");
-        drawTextLines(120, c.lines, c.count);
-    }
-    while (!bioskey(1)) {
-    }
-    saved.restore();
+    showHelpWindow([] { drawKeyBar(10, {{20, "BELIEBIGE TASTE DRÜCKEN", "Zurück zum Spiel"}}); }, 120, c.lines, c.count,
+                   false);
     c.drawKeyBar();
 }

@@ -2,6 +2,8 @@
 // environment, a word processor, a command prompt) that answer typing until ESC. Each screen
 // is a table of steps drawn by one routine, and a description of how it is edited.
 #include <algorithm>
+#include <initializer_list>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -47,6 +49,11 @@ Step clearWindow(Rect r, int fg, int bg) { return {r, fg, bg, 0, 0, ""}; }
 Step colours(int fg, int bg) { return {kNoWindow, fg, bg, 0, 0, ""}; }
 Step text(int x, int y, std::string s) { return {kNoWindow, keep, keep, x, y, std::move(s)}; }
 
+// Texts at their columns of one row, in the colours in force (initials drawn again in red).
+void textsInRow(std::vector<Step>& s, int row, std::initializer_list<std::pair<int, const char*>> texts) {
+    for (const auto& [x, t] : texts) s.push_back(text(x, row, t));
+}
+
 const char* const kProgram[] = {
     "program test;",
     "USES crt,dos,graph;",
@@ -73,11 +80,7 @@ std::vector<Step> editorScreen() {
     s.push_back(clearWindow({1, 1, 80, 1}, BLACK, LIGHTGRAY));
     s.push_back(text(1, 1, "   File   Edit   Run   Compile   Project   Options   Debug   Break/watch"));
     s.push_back(colours(RED, LIGHTGRAY));
-    const struct {
-        int x;
-        const char* initial;
-    } initials[] = {{4, "F"}, {11, "E"}, {18, "R"}, {24, "C"}, {34, "P"}, {44, "O"}, {54, "D"}, {62, "B"}};
-    for (const auto& i : initials) s.push_back(text(i.x, 1, i.initial));
+    textsInRow(s, 1, {{4, "F"}, {11, "E"}, {18, "R"}, {24, "C"}, {34, "P"}, {44, "O"}, {54, "D"}, {62, "B"}});
     s.push_back(clearWindow({1, 2, 80, 25}, LIGHTGRAY, BLUE));
     for (int row = 1; row <= 23; ++row) {
         std::string line;
@@ -96,11 +99,7 @@ std::vector<Step> editorScreen() {
     s.push_back(clearWindow({1, 25, 80, 25}, BLACK, LIGHTGRAY));
     s.push_back(text(1, 1, " F1-Help  F5-Zoom  F6-Switch  F7-Trace  F8-Step  F9-Make  F10-Menu"));
     s.push_back(colours(RED, LIGHTGRAY));
-    const struct {
-        int x;
-        const char* key;
-    } keys[] = {{2, "F1"}, {11, "F5"}, {20, "F6"}, {31, "F7"}, {41, "F8"}, {50, "F9"}, {59, "F10"}};
-    for (const auto& k : keys) s.push_back(text(k.x, 1, k.key));
+    textsInRow(s, 1, {{2, "F1"}, {11, "F5"}, {20, "F6"}, {31, "F7"}, {41, "F8"}, {50, "F9"}, {59, "F10"}});
     s.push_back(colours(WHITE, BLUE));
     s.push_back(text(69, 1, " NUM "));
     return s;

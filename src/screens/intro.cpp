@@ -65,22 +65,25 @@ void drawEntryBar(int right, std::initializer_list<KeyBarEntry> entries) {
     for (const auto& e : entries) outtextxy(e.x, 466, e.meaning);
 }
 
+struct Rect {
+    int left, top, right, bottom;
+};
+
+// A white box with its dark grey frame and its two shadow bars.
+void framedBox(Rect box, Rect frame, Rect shadowBelow, Rect shadowRight) {
+    setfillstyle(SOLID_FILL, WHITE);
+    bar(box.left, box.top, box.right, box.bottom);
+    setcolor(DARKGRAY);
+    rectangle(frame.left, frame.top, frame.right, frame.bottom);
+    setfillstyle(SOLID_FILL, DARKGRAY);
+    bar(shadowBelow.left, shadowBelow.top, shadowBelow.right, shadowBelow.bottom);
+    bar(shadowRight.left, shadowRight.top, shadowRight.right, shadowRight.bottom);
+}
+
 void drawIntroPicture() {
-    setfillstyle(SOLID_FILL, WHITE);
-    bar(45, 25, 590, 325);
-    setcolor(DARKGRAY);
-    rectangle(48, 27, 587, 323);
-    setfillstyle(SOLID_FILL, DARKGRAY);
-    bar(60, 326, 605, 341);
-    bar(591, 40, 606, 341);
+    framedBox({45, 25, 590, 325}, {48, 27, 587, 323}, {60, 326, 605, 341}, {591, 40, 606, 341});  // the rhyme
     drawGothicLines(kRhyme);
-    setfillstyle(SOLID_FILL, WHITE);
-    bar(45, 360, 310, 400);
-    setcolor(DARKGRAY);
-    rectangle(48, 362, 307, 398);
-    setfillstyle(SOLID_FILL, DARKGRAY);
-    bar(60, 401, 318, 410);
-    bar(311, 370, 318, 410);
+    framedBox({45, 360, 310, 400}, {48, 362, 307, 398}, {60, 401, 318, 410}, {311, 370, 318, 410});  // the name
     setcolor(RED);
     settextstyle(GOTHIC_FONT, HORIZ_DIR, 4);
     outtextxy(60, 390, "D");
@@ -110,15 +113,10 @@ void popup(const Popup& p) {
 void onlyTheseKeysPopup() {
     SavedArea saved(80, 360, 283, 428);
     if (saved.ok()) {
-        setfillstyle(SOLID_FILL, RED);
-        bar(80, 360, 275, 420);
-        setfillstyle(SOLID_FILL, DARKGRAY);
-        bar(90, 421, 282, 428);
-        bar(276, 366, 282, 428);
+        drawPopupBox(RED);
         setcolor(LIGHTBLUE);
         line(283, 402, 283, 428);
         setcolor(YELLOW);
-        rectangle(83, 363, 272, 417);
         settextstyle(DEFAULT_FONT, HORIZ_DIR, 0);
         outtextxy(95, 380, "Bitte nur EINES der ");
         outtextxy(95, 395, "folgenden Zeichen");
@@ -158,17 +156,7 @@ void askLeave() {
 }
 
 void nameHelp() {
-    SavedArea saved(100, 90, 528, 309);
-    if (saved.ok()) {
-        drawLargeWindow([] { drawEntryBar(630, {{20, "BELIEBIGE TASTE DRÜCKEN", "Zurück zum Spiel"}}); }, 277, 320,
-                        280, "HILFE");
-        setcolor(YELLOW);
-        drawTextLines(120, kNameHelp);
-    }
-    while (!bioskey(1)) {
-    }
-    bioskey(0);
-    saved.restore();
+    showHelpWindow([] { drawEntryBar(630, {{20, "BELIEBIGE TASTE DRÜCKEN", "Zurück zum Spiel"}}); }, 120, kNameHelp, true);
     drawNameEntryKeyBar();
 }
 

@@ -103,6 +103,16 @@ unsigned readFreshKey() {
     return bioskey(0);
 }
 
+void drawPopupBox(int fill) {
+    setfillstyle(SOLID_FILL, fill);
+    bar(80, 360, 275, 420);
+    setfillstyle(SOLID_FILL, DARKGRAY);
+    bar(90, 421, 282, 428);
+    bar(276, 366, 282, 428);
+    setcolor(YELLOW);
+    rectangle(83, 363, 272, 417);
+}
+
 void wrongKeyPopup() {
     // Without memory for the covered area the pop-up is not drawn; its pause stays.
     SavedArea saved(80, 360, 283, 428);
@@ -110,13 +120,7 @@ void wrongKeyPopup() {
         calibratedDelay(static_cast<std::int16_t>(gs.speedFactor * 250));
         return;
     }
-    setfillstyle(SOLID_FILL, LIGHTRED);
-    bar(80, 360, 275, 420);
-    setfillstyle(SOLID_FILL, DARKGRAY);
-    bar(90, 421, 282, 428);
-    bar(276, 366, 282, 428);
-    setcolor(YELLOW);
-    rectangle(83, 363, 272, 417);
+    drawPopupBox(LIGHTRED);
     settextstyle(DEFAULT_FONT, HORIZ_DIR, 0);
     outtextxy(95, 380, "  !! Sie haben eine");
     outtextxy(95, 395, "    F A L S C H E ");

@@ -34,3 +34,16 @@ void drawGothicLines(const GothicLine* lines, int count) {
         outtextxy(lines[i].x, lines[i].y, lines[i].text);
     }
 }
+
+void showHelpWindow(void (*drawKeys)(), int textX, const TextLine* lines, int count, bool takeKey) {
+    // Without memory for the covered area the window is not opened; the key is still awaited.
+    SavedArea saved(100, 90, 528, 309);
+    if (saved.ok()) {
+        drawLargeWindow(drawKeys, 277, 320, 280, "HILFE");
+        drawTextLines(textX, lines, count);
+    }
+    while (!bioskey(1)) {
+    }
+    if (takeKey) bioskey(0);
+    saved.restore();
+}

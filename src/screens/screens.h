@@ -60,6 +60,20 @@ void drawGothicLines(const GothicLine (&lines)[N]) {
     drawGothicLines(lines, N);
 }
 
+// A help window: the large window titled HILFE with `lines` at `textX`, until a key is waiting;
+// the key is taken when `takeKey` is set and otherwise left for the caller. The covered area
+// comes back; the caller draws its own key bar again.
+struct TextLine;
+void showHelpWindow(void (*drawKeys)(), int textX, const TextLine* lines, int count, bool takeKey);
+template <int N>
+void showHelpWindow(void (*drawKeys)(), int textX, const TextLine (&lines)[N], bool takeKey) {
+    showHelpWindow(drawKeys, textX, lines, N, takeKey);
+}
+
+// The box of a wrong-key pop-up at (80, 360)-(275, 420) in `fill`, with its shadow and yellow
+// frame; the caller has saved (80, 360)-(283, 428) and writes the text.
+void drawPopupBox(int fill);
+
 // Lines of text at x in the small font, size 4, in the current colour.
 void drawTextLines(int x, const TextLine* lines, int count);
 template <int N>

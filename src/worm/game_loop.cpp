@@ -108,16 +108,6 @@ void askQuitGame() {
 }
 
 void showGameHelp() {
-    // Without memory for the covered area there is no help window; the key is still taken.
-    SavedArea saved(100, 90, 528, 309);
-    if (saved.ok()) {
-        drawLargeWindow([] { drawKeyBar(7, {{20, "BELIEBIGE TASTE DRÜCKEN", "Zurück zum Spiel"}}); }, 277, 320, 280,
-                        "HILFE");
-        drawTextLines(110, kGameHelp);
-    }
-    while (!bioskey(1)) {
-    }
-    bioskey(0);
-    saved.restore();
+    showHelpWindow([] { drawKeyBar(7, {{20, "BELIEBIGE TASTE DRÜCKEN", "Zurück zum Spiel"}}); }, 110, kGameHelp, true);
     drawGameKeyBar();
 }
