@@ -130,19 +130,7 @@ void askLeave() {
     bar(10, 441, 630, 471);
     setfillstyle(SOLID_FILL, GREEN);
     bar(400, 360, 600, 420);
-    setcolor(YELLOW);
-    settextstyle(DEFAULT_FONT, HORIZ_DIR, 1);
-    outtextxy(490, 373, "ESC");
-    line(404, 367, 480, 367);
-    line(520, 367, 596, 367);
-    line(404, 367, 404, 413);
-    line(596, 367, 596, 413);
-    line(404, 413, 596, 413);
-    outtextxy(450, 390, "ZURÜCK ZU DOS");
-    outtextxy(480, 405, "(J/N)");
-    setfillstyle(SOLID_FILL, DARKGRAY);
-    bar(410, 421, 607, 428);
-    bar(601, 368, 607, 428);
+    drawEscQuestion();
     drawEscPromptKeyBar();
     for (;;) {
         const int a = static_cast<int>(readFreshKey() & 0xFF);

@@ -83,6 +83,20 @@ std::vector<unsigned char> openQuestionBox() {
     return saved;
 }
 
+void drawEscQuestion() {
+    setcolor(YELLOW);
+    settextstyle(DEFAULT_FONT, HORIZ_DIR, 1);
+    outtextxy(490, 373, "ESC");
+    line(404, 367, 480, 367);
+    line(520, 367, 596, 367);
+    line(404, 367, 404, 413);
+    line(596, 367, 596, 413);
+    line(404, 413, 596, 413);
+    outtextxy(450, 390, "ZURÜCK ZU DOS");
+    outtextxy(480, 405, "(J/N)");
+    drawQuestionShadow();
+}
+
 void drawQuestionShadow() {
     setcolor(DARKGRAY);
     setfillstyle(SOLID_FILL, DARKGRAY);

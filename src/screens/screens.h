@@ -93,6 +93,8 @@ void wrongKeyPopup();
 // (400, 360)-(607, 428) and draws the box; the caller draws frame and question into it.
 std::vector<unsigned char> openQuestionBox();
 void drawQuestionShadow();
+// The ESC question "ZURÜCK ZU DOS (J/N)" in the green box, with its frame and shadow.
+void drawEscQuestion();
 // The dark grey shadow below and right of the large window (100, 90)-(520, 300).
 void drawWindowShadow();
 // Empties the keyboard buffer, waits until a key is waiting and reads it.

@@ -83,17 +83,7 @@ void gameTick() {
 
 void askQuitGame() {
     std::vector<unsigned char> saved = openQuestionBox();
-    setcolor(YELLOW);
-    settextstyle(DEFAULT_FONT, HORIZ_DIR, 1);
-    outtextxy(490, 373, "ESC");
-    line(404, 367, 480, 367);
-    line(520, 367, 596, 367);
-    line(404, 367, 404, 413);
-    line(596, 367, 596, 413);
-    line(404, 413, 596, 413);
-    outtextxy(450, 390, "ZURÜCK ZU DOS");
-    outtextxy(480, 405, "(J/N)");
-    drawQuestionShadow();
+    drawEscQuestion();
     drawEscPromptKeyBar();
     for (;;) {
         int a = static_cast<int>(readFreshKey() & 0xFF);
