@@ -1,6 +1,7 @@
 // The drawing primitives, checked pixel by pixel.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -228,6 +229,27 @@ TEST_F(Graphics, ThickCircleStillBoundsAFill) {
     test::Box b = test::boxOf(GREEN);
     EXPECT_EQ(b.right - b.left, 12);
     EXPECT_EQ(getpixel(320, 346), 0);
+}
+
+// A thick circle is a pen three pixels wide: solid from radius - 1 to radius + 1, and no
+// fatter than the one-pixel rings at its edges.
+TEST_F(Graphics, ThickCirclesAreSolidBandsThreePixelsWide) {
+    for (int radius : {2, 3, 5, 9, 12, 15, 20, 30, 40}) {
+        initgraph();
+        setlinestyle(SOLID_LINE, 0, THICK_WIDTH);
+        setcolor(RED);
+        circle(300, 240, radius);
+        int holes = 0, beyond = 0;
+        for (int dy = -radius - 4; dy <= radius + 4; ++dy)
+            for (int dx = -radius - 4; dx <= radius + 4; ++dx) {
+                const double d = std::hypot(dx, dy);
+                const bool set = getpixel(300 + dx, 240 + dy) == RED;
+                if (!set && d >= radius - 1 && d <= radius + 1) ++holes;
+                if (set && (d < radius - 1.75 || d > radius + 1.75)) ++beyond;
+            }
+        EXPECT_EQ(holes, 0) << "radius " << radius;
+        EXPECT_EQ(beyond, 0) << "radius " << radius;
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // name from the command line.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "frame/frame.h"
@@ -170,6 +171,73 @@ TEST(Title, ReadsNoKeyLeavesItsSettingsAndTheTonesFollowTheSpeedClass) {
         EXPECT_EQ(firstRunTone, unitMicros) << c.speedFactor;  // n units of this class
         EXPECT_TRUE(pupilsHome) << c.speedFactor;
         EXPECT_TRUE(wiped);
+    }
+}
+
+// The portrait draws with 3-pixel lines from its feelers on. Each of its rings drawn so must
+// be solid from its inner to its outer edge (radius - 1 to radius + 1): no pixel there may
+// still show the white background, nor the green body beneath a ring of another colour. A
+// filled disc must be solid from its centre out.
+TEST(Title, ThePortraitsThickRingsHaveNoPinholes) {
+    struct Ring {
+        int x, y, radius, from, to, colour;
+        bool filled, overBody;
+        const char* what;
+    };
+    const Ring rings[] = {
+        {315, 375, 30, 5, 100, GREEN, false, false, "left feeler"},
+        {385, 375, 30, 80, 175, GREEN, false, false, "right feeler"},
+        {305, 346, 5, 0, 360, GREEN, true, false, "left feeler tip"},
+        {395, 346, 5, 0, 360, GREEN, true, false, "right feeler tip"},
+        {350, 400, 3, 0, 360, YELLOW, true, true, "nose"},
+        {325, 380, 9, 0, 360, YELLOW, true, true, "left eye"},
+        {375, 380, 9, 0, 360, YELLOW, true, true, "right eye"},
+        {350, 410, 15, 180, 0, YELLOW, false, true, "smile"},
+        {350, 400, 30, 270, 10, LIGHTGREEN, false, true, "shading 1"},
+        {380, 420, 20, 300, 45, LIGHTGREEN, false, true, "shading 2"},
+        {410, 425, 20, 310, 70, LIGHTGREEN, false, true, "shading 3"},
+        {435, 410, 20, 340, 80, LIGHTGREEN, false, true, "shading 4"},
+        {460, 390, 20, 335, 70, LIGHTGREEN, false, true, "shading 5"},
+        {490, 380, 20, 330, 70, LIGHTGREEN, false, true, "shading 6"},
+        {518, 380, 15, 315, 60, LIGHTGREEN, false, true, "shading 7"},
+        {535, 385, 10, 300, 40, LIGHTGREEN, false, true, "shading 8"},
+        {200, 420, 30, 90, 290, RED, false, false, "apple, left"},
+        {200, 405, 15, 45, 90, RED, false, false, "apple, left dimple"},
+        {220, 420, 30, 250, 90, RED, false, false, "apple, right"},
+        {220, 405, 15, 90, 135, RED, false, false, "apple, right dimple"},
+        {240, 395, 30, 120, 180, BROWN, false, false, "stem"},
+        {185, 405, 40, 40, 100, DARKGRAY, false, false, "leaf, lower edge"},
+        {210, 340, 40, 220, 280, DARKGRAY, false, false, "leaf, upper edge"},
+    };
+    static std::vector<unsigned char> portrait;
+    test::runEntry(
+        [](int, char**) {
+            test::freshPlay();
+            setbkcolor(WHITE);
+            cleardevice();
+            animateWorm();
+            portrait = test::snapshot();
+            return 0;
+        },
+        {"--headless"});
+    ASSERT_EQ(portrait.size(), 640u * 480u);
+    for (const Ring& r : rings) {
+        int holes = 0, checked = 0;
+        for (int dy = -r.radius - 1; dy <= r.radius + 1; ++dy)
+            for (int dx = -r.radius - 1; dx <= r.radius + 1; ++dx) {
+                const double d = std::hypot(dx, dy);
+                if (d > r.radius + 1 || (!r.filled && d < r.radius - 1)) continue;
+                // Angles count counter-clockwise from the right; a margin of a degree at the ends.
+                double a = std::atan2(-dy, dx) * 180.0 / M_PI;
+                if (a < 0) a += 360.0;
+                const bool inside = r.from < r.to ? a >= r.from + 1 && a <= r.to - 1 : a >= r.from + 1 || a <= r.to - 1;
+                if (!r.filled && !inside) continue;
+                const int c = portrait[(r.y + dy) * 640 + r.x + dx];
+                ++checked;
+                if (c == 0 || (r.overBody && c == GREEN)) ++holes;
+            }
+        EXPECT_GT(checked, 0) << r.what;
+        EXPECT_EQ(holes, 0) << r.what << ": background between the ring's inner and outer edge";
     }
 }
 

@@ -189,16 +189,27 @@ void circlePoints(int radius, Plot&& plotPoint) {
     }
 }
 
-// Thick circles and arcs are three concentric one-pixel rings; the inner ring alone is
-// closed, so a fill bounded by the colour cannot leak through.
+// A thick circle or arc is drawn with a pen three pixels wide: every pixel whose distance from
+// the centre lies between radius - 1 and radius + 1 is set, together with the one-pixel rings
+// of those radii, so the band has no holes and its inner edge is closed (a fill bounded by
+// the colour cannot leak through).
 template <typename Keep>
 void ring(int cx, int cy, int radius, Keep&& keep) {
-    int from = gfx.thickness == THICK_WIDTH ? radius - 1 : radius;
-    int to = gfx.thickness == THICK_WIDTH ? radius + 1 : radius;
+    const bool thick = gfx.thickness == THICK_WIDTH;
+    int from = thick ? radius - 1 : radius;
+    int to = thick ? radius + 1 : radius;
     for (int r = std::max(from, 0); r <= to; ++r)
         circlePoints(r, [&](int dx, int dy) {
             if (keep(dx, dy)) plot(cx + dx, cy + dy, gfx.colour);
         });
+    if (thick && to > 0) {
+        const int inner = std::max(from, 0) * std::max(from, 0), outer = to * to;
+        for (int dy = -to; dy <= to; ++dy)
+            for (int dx = -to; dx <= to; ++dx) {
+                const int d2 = dx * dx + dy * dy;
+                if (d2 >= inner && d2 <= outer && keep(dx, dy)) plot(cx + dx, cy + dy, gfx.colour);
+            }
+    }
     gfx.dirty = true;
 }
 
