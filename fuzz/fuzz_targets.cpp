@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "frame/frame.h"
-#include "frame/game_state.h"
+#include "program/frame.h"
+#include "core/game_state.h"
 #include "platform/options.h"
 #include "platform/platform.h"
 #include "platform/script.h"

@@ -4,7 +4,7 @@
 #include <deque>
 
 #include "field/colour_code.h"
-#include "frame/game_state.h"
+#include "core/game_state.h"
 #include "platform/platform.h"
 
 using namespace plat;

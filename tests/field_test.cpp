@@ -6,7 +6,7 @@
 #include "field/apples.h"
 #include "field/colour_code.h"
 #include "field/field.h"
-#include "frame/game_state.h"
+#include "core/game_state.h"
 #include "platform/platform.h"
 #include "support.h"
 

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "frame/frame.h"
-#include "frame/game_state.h"
-#include "frame/program.h"
+#include "program/frame.h"
+#include "core/game_state.h"
+#include "program/program.h"
 #include "platform/platform.h"
 #include "screens/screens.h"
 #include "support.h"

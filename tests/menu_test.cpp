@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "field/field.h"
-#include "frame/game_state.h"
+#include "core/game_state.h"
 #include "manual/manual.h"
 #include "menu/menu.h"
 #include "platform/platform.h"

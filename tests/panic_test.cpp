@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "frame/game_state.h"
+#include "core/game_state.h"
 #include "panic/panic.h"
 #include "platform/cp437.h"
 #include "platform/platform.h"

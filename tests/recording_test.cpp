@@ -10,7 +10,7 @@
 #include <filesystem>
 
 #include "bot.h"
-#include "frame/program.h"
+#include "program/program.h"
 #include "platform/platform.h"
 #include "support.h"
 

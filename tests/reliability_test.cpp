@@ -10,7 +10,7 @@
 #include <random>
 #include <thread>
 
-#include "frame/game_state.h"
+#include "core/game_state.h"
 #include "platform/platform.h"
 #include "store/store.h"
 #include "support.h"

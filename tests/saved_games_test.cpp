@@ -6,7 +6,7 @@
 #include <map>
 
 #include "field/field.h"
-#include "frame/game_state.h"
+#include "core/game_state.h"
 #include "platform/platform.h"
 #include "screens/screens.h"
 #include "store/store.h"

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "frame/frame.h"
-#include "frame/game_state.h"
+#include "program/frame.h"
+#include "core/game_state.h"
 #include "platform/platform.h"
 #include "screens/panel.h"
 #include "screens/screens.h"

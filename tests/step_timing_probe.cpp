@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "field/colour_code.h"
-#include "frame/frame.h"
-#include "frame/game_state.h"
+#include "program/frame.h"
+#include "core/game_state.h"
 #include "platform/platform.h"
 #include "worm/worm.h"
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "frame/game_state.h"
+#include "core/game_state.h"
 #include "platform/platform.h"
 #include "platform/png.h"
 #include "store/best_list.h"

@@ -9,8 +9,8 @@
 
 #include <stdlib.h>
 
-#include "frame/game_state.h"
-#include "frame/program.h"
+#include "core/game_state.h"
+#include "program/program.h"
 #include "platform/png.h"
 
 namespace test {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/game_state.h"
+#include "core/game_state.h"
 #include "platform/platform.h"
 #include "platform/png.h"
 #include "screens/screens.h"

@@ -3,7 +3,7 @@
 
 #include "field/colour_code.h"
 #include "field/field.h"
-#include "frame/game_state.h"
+#include "core/game_state.h"
 #include "platform/platform.h"
 
 using namespace plat;

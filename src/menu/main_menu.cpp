@@ -3,8 +3,8 @@
 #include <array>
 #include <memory>
 
-#include "frame/frame.h"
-#include "frame/game_state.h"
+#include "program/frame.h"
+#include "core/game_state.h"
 #include "manual/manual.h"
 #include "menu/menu.h"
 #include "menu/menu_layout.h"

@@ -1,6 +1,6 @@
 #include "menu/menu_layout.h"
 
-#include "frame/game_state.h"
+#include "core/game_state.h"
 
 namespace menu {
 

@@ -2,8 +2,8 @@
 // play time, the worm portrait once more, then text mode and exit code 0.
 #include <cstdio>
 
-#include "frame/frame.h"
-#include "frame/game_state.h"
+#include "program/frame.h"
+#include "core/game_state.h"
 #include "platform/platform.h"
 #include "screens/screens.h"
 #include "store/store.h"

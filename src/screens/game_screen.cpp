@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "frame/frame.h"
-#include "frame/game_state.h"
+#include "program/frame.h"
+#include "core/game_state.h"
 #include "platform/platform.h"
 #include "screens/panel.h"
 #include "screens/screens.h"

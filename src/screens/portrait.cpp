@@ -3,8 +3,8 @@
 // beside it, and the worm rolls its eyes.
 #include <iterator>
 
-#include "frame/frame.h"
-#include "frame/game_state.h"
+#include "program/frame.h"
+#include "core/game_state.h"
 #include "platform/platform.h"
 #include "screens/screens.h"
 

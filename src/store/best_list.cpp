@@ -8,8 +8,8 @@
 #include <cstring>
 #include <sstream>
 
-#include "frame/frame.h"
-#include "frame/game_state.h"
+#include "program/frame.h"
+#include "core/game_state.h"
 #include "platform/platform.h"
 #include "screens/screens.h"
 #include "store/store.h"

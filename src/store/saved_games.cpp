@@ -9,7 +9,7 @@
 #include <cstring>
 #include <sstream>
 
-#include "frame/game_state.h"
+#include "core/game_state.h"
 #include "menu/menu.h"
 #include "platform/platform.h"
 #include "screens/screens.h"

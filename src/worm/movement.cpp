@@ -2,8 +2,8 @@
 // one pixel at the centre of the cell ahead.
 #include "field/colour_code.h"
 #include "field/field.h"
-#include "frame/frame.h"
-#include "frame/game_state.h"
+#include "program/frame.h"
+#include "core/game_state.h"
 #include "platform/platform.h"
 #include "worm/worm.h"
 

@@ -2,8 +2,8 @@
 // whether to play another game.
 #include <vector>
 
-#include "frame/frame.h"
-#include "frame/game_state.h"
+#include "program/frame.h"
+#include "core/game_state.h"
 #include "platform/platform.h"
 #include "screens/screens.h"
 #include "store/store.h"

@@ -1,4 +1,4 @@
-#include "frame/program.h"
+#include "program/program.h"
 #include "platform/runtime.h"
 
 int main(int argc, char** argv) { return plat::run(argc, argv, programEntry); }

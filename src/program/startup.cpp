@@ -1,8 +1,8 @@
 // Start-up: the drive, the display check, graphics on, disk.dat and the start values.
 #include <cstdio>
 
-#include "frame/frame.h"
-#include "frame/game_state.h"
+#include "program/frame.h"
+#include "core/game_state.h"
 #include "platform/platform.h"
 #include "store/store.h"
 

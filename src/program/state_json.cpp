@@ -3,8 +3,8 @@
 #include <sstream>
 #include <string>
 
-#include "frame/frame.h"
-#include "frame/game_state.h"
+#include "program/frame.h"
+#include "core/game_state.h"
 #include "platform/platform.h"
 
 namespace {

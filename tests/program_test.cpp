@@ -7,9 +7,9 @@
 
 #include <filesystem>
 
-#include "frame/frame.h"
-#include "frame/game_state.h"
-#include "frame/program.h"
+#include "program/frame.h"
+#include "core/game_state.h"
+#include "program/program.h"
 #include "platform/platform.h"
 #include "platform/png.h"
 #include "support.h"

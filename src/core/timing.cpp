@@ -1,8 +1,8 @@
 // Speed classes, calibrated pauses and the tempo.
 #include <cmath>
 
-#include "frame/frame.h"
-#include "frame/game_state.h"
+#include "program/frame.h"
+#include "core/game_state.h"
 #include "platform/platform.h"
 
 std::optional<int> speedClassForTicks(long ticks) {

@@ -1,10 +1,10 @@
 // The program's entry and its two loops: one pass of the outer loop per round, one pass of
 // the inner loop per worm step.
-#include "frame/program.h"
+#include "program/program.h"
 
 #include "field/field.h"
-#include "frame/frame.h"
-#include "frame/game_state.h"
+#include "program/frame.h"
+#include "core/game_state.h"
 #include "platform/platform.h"
 #include "screens/screens.h"
 #include "store/store.h"

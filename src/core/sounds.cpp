@@ -1,5 +1,5 @@
-#include "frame/frame.h"
-#include "frame/game_state.h"
+#include "program/frame.h"
+#include "core/game_state.h"
 #include "platform/platform.h"
 
 void chirp(std::int16_t f, std::int16_t n) {

@@ -1,3 +1,0 @@
-#include "frame/game_state.h"
-
-GameState gs;
