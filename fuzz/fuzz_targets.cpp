@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "program/frame.h"
 #include "core/game_state.h"
 #include "platform/options.h"
 #include "platform/platform.h"
 #include "platform/script.h"
 #include "store/best_list.h"
+#include "store/disk_dat.h"
 #include "store/store.h"
 
 namespace {

@@ -5,10 +5,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "program/frame.h"
 #include "core/game_state.h"
-#include "program/program.h"
+#include "core/timing.h"
 #include "platform/platform.h"
+#include "program/program.h"
 #include "screens/screens.h"
 #include "support.h"
 

@@ -7,11 +7,14 @@
 
 #include <filesystem>
 
-#include "program/frame.h"
 #include "core/game_state.h"
-#include "program/program.h"
+#include "core/sounds.h"
+#include "core/timing.h"
 #include "platform/platform.h"
 #include "platform/png.h"
+#include "program/program.h"
+#include "program/startup.h"
+#include "screens/screens.h"
 #include "support.h"
 #include "wav.h"
 

@@ -12,6 +12,7 @@
 
 #include "core/game_state.h"
 #include "platform/platform.h"
+#include "screens/store_windows.h"
 #include "store/store.h"
 #include "support.h"
 

@@ -5,10 +5,11 @@
 #include <filesystem>
 #include <map>
 
-#include "field/field.h"
 #include "core/game_state.h"
+#include "field/field.h"
 #include "platform/platform.h"
 #include "screens/screens.h"
+#include "screens/store_windows.h"
 #include "store/store.h"
 #include "support.h"
 

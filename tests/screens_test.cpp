@@ -5,8 +5,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "program/frame.h"
 #include "core/game_state.h"
+#include "core/timing.h"
 #include "platform/platform.h"
 #include "screens/panel.h"
 #include "screens/screens.h"

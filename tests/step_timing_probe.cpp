@@ -12,10 +12,11 @@
 #include <cstdlib>
 #include <vector>
 
-#include "field/colour_code.h"
-#include "program/frame.h"
 #include "core/game_state.h"
+#include "core/timing.h"
+#include "field/colour_code.h"
 #include "platform/platform.h"
+#include "program/startup.h"
 #include "worm/worm.h"
 
 namespace {

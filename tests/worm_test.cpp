@@ -7,12 +7,12 @@
 #include <cstdio>
 
 #include "bot.h"
+#include "core/game_state.h"
+#include "core/timing.h"
 #include "field/apples.h"
 #include "field/field.h"
-#include "program/frame.h"
-#include "core/game_state.h"
-#include "program/program.h"
 #include "platform/platform.h"
+#include "program/program.h"
 #include "screens/screens.h"
 #include "support.h"
 #include "worm/worm.h"

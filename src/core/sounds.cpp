@@ -1,5 +1,7 @@
-#include "program/frame.h"
-#include "core/game_state.h"
+// The sound figures: chirps, runs of them, and the worm noise.
+#include "core/sounds.h"
+
+#include "core/timing.h"
 #include "platform/platform.h"
 
 void chirp(std::int16_t f, std::int16_t n) {
@@ -19,12 +21,4 @@ void toneRun(std::int16_t start, std::int16_t end, std::int16_t step, std::int16
 std::int16_t wormNoiseFrequency(std::int16_t speedFactor) {
     int f = speedFactor * 3;
     return static_cast<std::int16_t>(f < 20 ? 80 : f);
-}
-
-void screenWipe(int colour) {
-    plat::setcolor(colour);
-    for (int y = 0; y <= 479; ++y) {
-        plat::line(0, y, 639, y);
-        if (gs.speedFactor >= 12) calibratedDelay(5);
-    }
 }

@@ -3,14 +3,16 @@
 #include <array>
 #include <memory>
 
-#include "program/frame.h"
 #include "core/game_state.h"
+#include "core/sounds.h"
+#include "core/timing.h"
 #include "manual/manual.h"
 #include "menu/menu.h"
 #include "menu/menu_layout.h"
 #include "platform/platform.h"
 #include "screens/panel.h"
 #include "screens/screens.h"
+#include "screens/store_windows.h"
 #include "store/store.h"
 
 using namespace plat;

@@ -2,10 +2,11 @@
 // the inner loop per worm step.
 #include "program/program.h"
 
-#include "field/field.h"
-#include "program/frame.h"
 #include "core/game_state.h"
+#include "core/timing.h"
+#include "field/field.h"
 #include "platform/platform.h"
+#include "program/startup.h"
 #include "screens/screens.h"
 #include "store/store.h"
 #include "worm/worm.h"

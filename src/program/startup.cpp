@@ -1,9 +1,10 @@
 // Start-up: the drive, the display check, graphics on, disk.dat and the start values.
-#include <cstdio>
-
-#include "program/frame.h"
 #include "core/game_state.h"
+#include "core/sounds.h"
+#include "core/timing.h"
 #include "platform/platform.h"
+#include "program/startup.h"
+#include "store/disk_dat.h"
 #include "store/store.h"
 
 using namespace plat;
@@ -39,16 +40,6 @@ constexpr MessageLine kNoVgaMessage[] = {
 }
 
 }  // namespace
-
-void readDiskDat() {
-    std::FILE* f = openDataFile("disk.dat");
-    if (!f) return;
-    long override = 0, speedClass = 0;
-    if (std::fscanf(f, "%li", &override) == 1) std::fscanf(f, "%li", &speedClass);
-    std::fclose(f);
-    gs.configOverride = static_cast<std::int16_t>(override);
-    gs.configSpeedFactor = static_cast<std::int16_t>(speedClass);
-}
 
 void initProgram() {
     if (!displayAvailable()) noDisplay();

@@ -3,9 +3,9 @@
 #include <sstream>
 #include <string>
 
-#include "program/frame.h"
 #include "core/game_state.h"
 #include "platform/platform.h"
+#include "program/startup.h"
 
 namespace {
 

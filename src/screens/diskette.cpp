@@ -1,7 +1,6 @@
 // The write-protection check of the program's diskette, when it runs from drive A.
 #include <vector>
 
-#include "program/frame.h"
 #include "platform/platform.h"
 #include "screens/screens.h"
 

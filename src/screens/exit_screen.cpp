@@ -2,10 +2,10 @@
 // play time, the worm portrait once more, then text mode and exit code 0.
 #include <cstdio>
 
-#include "program/frame.h"
 #include "core/game_state.h"
 #include "platform/platform.h"
 #include "screens/screens.h"
+#include "screens/store_windows.h"
 #include "store/store.h"
 
 using namespace plat;

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "program/frame.h"
 #include "core/game_state.h"
+#include "core/timing.h"
 #include "platform/platform.h"
 #include "screens/panel.h"
 #include "screens/screens.h"

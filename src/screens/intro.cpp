@@ -3,8 +3,8 @@
 #include <cstring>
 #include <iterator>
 
-#include "program/frame.h"
 #include "core/game_state.h"
+#include "core/timing.h"
 #include "platform/platform.h"
 #include "screens/screens.h"
 

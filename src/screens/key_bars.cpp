@@ -1,8 +1,8 @@
 // The key bars at the bottom of the screen, and the pop-up for a key that is not accepted.
 #include <vector>
 
-#include "program/frame.h"
 #include "core/game_state.h"
+#include "core/timing.h"
 #include "platform/platform.h"
 #include "screens/screens.h"
 

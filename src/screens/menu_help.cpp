@@ -2,7 +2,6 @@
 // is left in the buffer for the caller.
 #include <iterator>
 
-#include "menu/menu.h"
 #include "platform/platform.h"
 #include "screens/screens.h"
 

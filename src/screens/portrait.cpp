@@ -3,8 +3,9 @@
 // beside it, and the worm rolls its eyes.
 #include <iterator>
 
-#include "program/frame.h"
 #include "core/game_state.h"
+#include "core/sounds.h"
+#include "core/timing.h"
 #include "platform/platform.h"
 #include "screens/screens.h"
 

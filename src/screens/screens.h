@@ -2,6 +2,7 @@
 // entry, the key bars and pop-ups, and the exit screen.
 #pragma once
 
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -25,6 +26,8 @@ bool setPlayerName(const std::string& typed);
 // In place of the title and the name entry (a name given on the command line): the diskette
 // check, the name, and the screen and settings both leave behind.
 void skipTitleAndNameEntry(const std::string& name);
+// The write-protection check of the program's diskette, when it runs from drive A.
+void checkDiskette();
 [[noreturn]] void showExitScreen();
 // The exit screen after its best list: the play time since start-up, the farewell, the
 // portrait, then text mode and exit code 0.
@@ -99,3 +102,11 @@ void drawEscQuestion();
 void drawWindowShadow();
 // Empties the keyboard buffer, waits until a key is waiting and reads it.
 unsigned readFreshKey();
+
+// The wipe that ends several screens: 480 lines from the top down in one colour, slowed on
+// the faster classes.
+void screenWipe(int colour);
+
+// The help window for context 1 (the main menu), 2 (choosing a saved game to load) or 3 (the
+// name field for saving). The key that closes it stays in the keyboard buffer.
+void showMenuHelp(std::int16_t context);

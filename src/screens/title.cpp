@@ -1,8 +1,9 @@
 // The title screen: the name letter by letter with rising chirps, the subtitle, a falling run
 // of chirps, the worm portrait, and a wipe to light blue. No key is read; keys pressed
 // meanwhile stay in the buffer.
-#include "program/frame.h"
 #include "core/game_state.h"
+#include "core/sounds.h"
+#include "core/timing.h"
 #include "platform/platform.h"
 #include "screens/screens.h"
 

@@ -1,7 +1,6 @@
 // The saved games: up to ten names in gesamt.spl, one game file NAME.spl each, in the data
 // directory. The names are the only outside input that becomes a path, so every name is
 // checked before any file of it is opened, written or deleted: one to eight letters or digits.
-#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -10,73 +9,30 @@
 #include <sstream>
 
 #include "core/game_state.h"
-#include "menu/menu.h"
 #include "platform/platform.h"
-#include "screens/screens.h"
 #include "store/store.h"
 
 using namespace plat;
 
-namespace {
+bool gameNameCharacter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
-constexpr int kField = 10;       // the save window's name field
-constexpr int kZurueck = 10;     // the load window's ZURÜCK
-constexpr size_t kLongestName = 8;
-constexpr size_t kLongestToken = 255;
-
-bool asciiAlnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
-
-bool sameIgnoringCase(const std::string& a, const std::string& b) {
+bool sameNameIgnoringCase(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
         if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
     return true;
 }
 
-// Whether `name` may name a game file: 1 to 8 letters or digits, and not the list's own name.
-bool usableName(const std::string& name) {
-    if (name.empty() || name.size() > kLongestName || sameIgnoringCase(name, "gesamt")) return false;
+bool usableGameName(const std::string& name) {
+    if (name.empty() || name.size() > kLongestGameName || sameNameIgnoringCase(name, "gesamt")) return false;
     for (char c : name)
-        if (!asciiAlnum(c)) return false;
+        if (!gameNameCharacter(c)) return false;
     return true;
 }
 
-// What the list shows for a name: a name that cannot be used is shown with its other
-// characters as "?", cut to eight, so a hand-edited list never prints control bytes.
-std::string shownName(const std::string& raw) {
-    std::string s = raw.substr(0, kLongestName);
-    for (char& c : s)
-        if (!asciiAlnum(c)) c = '?';
-    return s;
-}
+namespace {
 
-int listY(int i) { return 180 + 14 * i; }
-
-void drawEntry(const SavedGameNames& names, int i, bool highlighted) {
-    setfillstyle(SOLID_FILL, highlighted ? LIGHTGRAY : BLUE);
-    bar(330, 170 + 14 * i, 397, 181 + 14 * i);
-    setcolor(highlighted ? RED : YELLOW);
-    outtextxy(332, listY(i), shownName(names.raw[i]).c_str());
-}
-
-void drawWindow(const SavedGameNames& names, bool saving) {
-    setfillstyle(SOLID_FILL, BLUE);
-    setcolor(YELLOW);
-    bar3d(300, 120, 420, 158, 0, 1);
-    bar3d(300, 160, 420, saving ? 334 : 320, 0, 1);
-    outtextxy(310, 138, " SPIELSTAND");
-    outtextxy(310, 152, saving ? " ABSPEICHERN" : " AUSWÄHLEN");
-    for (int i = 0; i < kSavedGames; ++i) {
-        const char digit[2] = {static_cast<char>('0' + i), '\0'};
-        outtextxy(310, listY(i), digit);
-        outtextxy(332, listY(i), shownName(names.raw[i]).c_str());
-    }
-    setfillstyle(SOLID_FILL, DARKGRAY);
-    const int bottom = saving ? 345 : 331;
-    bar(310, bottom - 10, 430, bottom);
-    bar(421, 170, 431, bottom);
-    bar(421, 130, 431, 168);
-}
+constexpr size_t kLongestToken = 255;
 
 // "%i" as scanf reads it: decimal, 0x hexadecimal or leading-0 octal, with a sign.
 bool readNumber(const std::string& token, long lo, long hi, std::int16_t& out) {
@@ -101,7 +57,7 @@ bool parseGameFile(const std::string& text, SavedGame& out) {
         return false;
     if (t[5].empty() || t[5].size() > 16) return false;
     for (char c : t[5])
-        if (!asciiAlnum(c) && c != '_') return false;
+        if (!gameNameCharacter(c) && c != '_') return false;
     g.name = t[5];
     out = g;
     return true;
@@ -122,14 +78,10 @@ SavedGameNames parseSavedGameNames(const std::string& text) {
         std::string token;
         while (names.count < kSavedGames && in >> token) names.raw[names.count++] = token;
     }
-    for (int i = 0; i < kSavedGames; ++i) names.usable[i] = usableName(names.raw[i]);
+    for (int i = 0; i < kSavedGames; ++i) names.usable[i] = usableGameName(names.raw[i]);
     return names;
 }
 
-namespace {
-
-// Reads NAME.spl; false, changing nothing, for a file that is missing or holds anything out
-// of its range.
 bool loadGameFile(const std::string& name) {
     std::string text;
     DataRead r = readDataFileLines(name + ".spl", kLongestToken * 8, [&](const std::string& line) {
@@ -149,60 +101,16 @@ bool loadGameFile(const std::string& name) {
     return true;
 }
 
+namespace {
+
 bool writeGameFile(const std::string& name) {
     const SavedGame g{gs.score, gs.wormsLeft, gs.applesLeft, gs.tempo, gs.level, ""};
     return writeDataFileAtomic(name + ".spl", formatGameFile(g, gs.playerName));
 }
 
-void drawZurueck(bool highlighted) {
-    setfillstyle(SOLID_FILL, highlighted ? LIGHTGRAY : BLUE);
-    bar(330, 312, 397, highlighted ? 322 : 324);
-    setcolor(highlighted ? RED : WHITE);
-    outtextxy(332, 322, "ZURÜCK");
-}
+}  // namespace
 
-void drawLoadSelection(const SavedGameNames& names, int i, bool highlighted) {
-    if (i == kZurueck) drawZurueck(highlighted);
-    else drawEntry(names, i, highlighted);
-}
-
-void readKey() {
-    gs.lastKey = static_cast<std::uint16_t>(bioskey(0));
-    gs.lastChar = static_cast<std::int16_t>(gs.lastKey & 0xFF);
-}
-
-// The name field of the save window and its blinking cursor.
-struct NameField {
-    std::string typed;
-    int cursor = 1, lastCursor = 1, blink = 1;
-
-    void drawEmpty() {
-        setfillstyle(SOLID_FILL, LIGHTGRAY);
-        bar(332, 314, 396, 326);
-    }
-    void drawCursor() {
-        if (cursor >= 9) return;
-        if (cursor > lastCursor) blink = 101;
-        if (blink != 100) {
-            setcolor(blink < 100 ? DARKGRAY : WHITE);
-            outtextxy(324 + 8 * cursor, 325, "▓");
-        }
-        lastCursor = cursor;
-    }
-    void type(char c) {
-        typed += c;
-        setcolor(RED);
-        setfillstyle(SOLID_FILL, LIGHTGRAY);
-        bar(324 + 8 * cursor, 317, 332 + 8 * cursor, 326);
-        const char text[2] = {c, '\0'};
-        outtextxy(324 + 8 * cursor, 325, text);
-        ++cursor;
-    }
-};
-
-// Writes the game under `target`; for a new name the list gains it at its end, dropping
-// position 0 (and its game) when all ten are in use.
-void save(const SavedGameNames& names, const std::string& target, bool newName) {
+void keepGame(const SavedGameNames& names, const std::string& target, bool newName) {
     if (!writeGameFile(target) || !newName) return;
     std::string list;
     const int from = names.count == kSavedGames ? 1 : 0;
@@ -210,10 +118,8 @@ void save(const SavedGameNames& names, const std::string& target, bool newName) 
     list += target + "\n";
     if (!writeDataFileAtomic("gesamt.spl", list)) return;
     const std::string& dropped = names.raw[0];
-    if (from == 1 && usableName(dropped) && !sameIgnoringCase(dropped, target)) removeDataFile(dropped + ".spl");
+    if (from == 1 && usableGameName(dropped) && !sameNameIgnoringCase(dropped, target)) removeDataFile(dropped + ".spl");
 }
-
-}  // namespace
 
 SavedGameNames readSavedGameNames() {
     std::string text;
@@ -222,134 +128,4 @@ SavedGameNames readSavedGameNames() {
         return text.size() < kLongestToken * kSavedGames * 4;
     });
     return parseSavedGameNames(text);
-}
-
-void loadSavedGame() {
-    int selection = 0, previous = 1;
-    bool loaded = false;
-    drawSelectionKeyBar();
-    SavedArea window(299, 119, 431, 345);
-    if (!window.ok()) return;  // no memory for what the window covers: no window
-    settextjustify(LEFT_TEXT, BOTTOM_TEXT);
-    settextstyle(DEFAULT_FONT, HORIZ_DIR, 0);
-    const SavedGameNames names = readSavedGameNames();
-    drawWindow(names, false);
-    drawEntry(names, previous, false);
-    drawEntry(names, selection, true);
-    for (bool done = false; !done;) {
-        readKey();
-        const unsigned k = gs.lastKey;
-        const int a = gs.lastChar;
-        if (k == KEY_UP) {
-            previous = selection;
-            selection = selection == kZurueck || selection == 0 ? 9 : selection - 1;
-        } else if (k == KEY_DOWN) {
-            previous = selection;
-            selection = selection == kZurueck || selection == 9 ? 0 : selection + 1;
-        } else if (a >= '0' && a <= '9') {
-            previous = selection;
-            selection = a - '0';
-        } else if (a == 'Z') {
-            previous = selection;
-            selection = kZurueck;
-        } else if (a == 13) {
-            // An empty position, or a name that cannot be used, loads nothing; a game file
-            // that cannot be read leaves the window as F3 would.
-            if (selection == kZurueck) done = true;
-            else if (names.usable[selection]) {
-                loaded = loadGameFile(names.raw[selection]);
-                done = true;
-            }
-        } else if (k == KEY_F1) {
-            showMenuHelp(2);
-        } else if (k == KEY_F3) {
-            done = true;
-        }
-        if (done) break;
-        drawLoadSelection(names, previous, false);
-        drawLoadSelection(names, selection, true);
-    }
-    window.restore();
-    if (loaded) {
-        gs.gameLoaded = 1;
-        gs.roundOver = 1;
-    }
-}
-
-void saveGame() {
-    drawNameFieldKeyBar();
-    SavedArea window(299, 119, 431, 345);
-    if (!window.ok()) return;
-    settextjustify(LEFT_TEXT, BOTTOM_TEXT);
-    settextstyle(DEFAULT_FONT, HORIZ_DIR, 0);
-    NameField field;
-    const SavedGameNames names = readSavedGameNames();
-    const int savedCount = names.count;
-    drawWindow(names, true);
-    field.drawEmpty();
-    setcolor(YELLOW);
-    outtextxy(308, 325, ">>   ");
-    int selection = kField, previous = kField;
-    for (;;) {
-        flushKeyboard();
-        while (!bioskey(1)) {
-            ++field.blink;
-            field.drawCursor();
-            if (field.blink > 200) field.blink = 1;
-        }
-        readKey();
-        const unsigned k = gs.lastKey;
-        const int a = gs.lastChar;
-        const bool valid = asciiAlnum(static_cast<char>(a)) || k == KEY_UP || k == KEY_DOWN || a == 13 ||
-                           k == KEY_F1 || k == KEY_F2 || k == KEY_F3;
-        if (!valid) {
-            wrongKeyPopup();
-            continue;
-        }
-        if (asciiAlnum(static_cast<char>(a)) && a != 0) {
-            if (selection == kField && field.typed.size() < kLongestName) field.type(static_cast<char>(a));
-            continue;
-        }
-        if (k == KEY_UP || k == KEY_DOWN) {
-            // With no name in use the field stays selected.
-            if (savedCount == 0) continue;
-            previous = selection;
-            if (k == KEY_UP) selection = selection == kField ? std::min(9, savedCount - 1) : selection == 0 ? kField : selection - 1;
-            else selection = selection == savedCount - 1 ? kField : selection == kField ? 0 : selection + 1;
-            if (selection == kField) {
-                drawEntry(names, previous, false);
-                field.cursor = 1;
-                field.drawEmpty();
-            } else {
-                if (previous != kField) drawEntry(names, previous, false);
-                drawEntry(names, selection, true);
-                setfillstyle(SOLID_FILL, BLUE);
-                bar(324, 311, 396, 326);
-                field.cursor = 15;
-            }
-            field.typed.clear();
-            continue;
-        }
-        if (a == 13) {
-            std::string target = selection == kField ? field.typed : names.raw[selection];
-            bool newName = selection == kField;
-            // A typed name already in the list (in any case) saves over that entry's game.
-            for (int i = 0; newName && i < savedCount; ++i)
-                if (names.usable[i] && sameIgnoringCase(names.raw[i], target)) {
-                    target = names.raw[i];
-                    newName = false;
-                }
-            if (!usableName(target)) continue;  // an empty field, "gesamt", or a name that cannot be used
-            save(names, target, newName);
-            break;
-        }
-        if (k == KEY_F1) showMenuHelp(3);
-        if (k == KEY_F2 && selection == kField) {
-            field.drawEmpty();
-            field.cursor = field.lastCursor = 1;
-            field.typed.clear();
-        }
-        if (k == KEY_F3) break;
-    }
-    window.restore();
 }

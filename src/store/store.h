@@ -1,16 +1,24 @@
-// The best list (besten.dat) and the saved games.
+// The best list (besten.dat) and the saved games (gesamt.spl and the game files) as the game
+// reads and writes them.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "store/best_list.h"
+
+// The best and the tenth points of the list into GameState.
 void readBestList();
+// The current result into the list, when it enters it and the file may be replaced.
 void recordBestListEntry();
-void showBestListOnExit();
-void viewBestList();
-void eraseBestList();
 void writeDefaultBestList();
-void drawBestListWindow();
+// The entries in the file, or the default list when there is none (which is then written).
+std::vector<BestListEntry> loadBestList();
+// Whether the current result enters the list.
+bool entersList();
+// The list with the current result entered: today's date, the current name, sorted in.
+std::vector<BestListEntry> listWithCurrentResult();
 // The names of the saved games as gesamt.spl holds them, positions 0 to 9; `count` names are
 // in use. A name that cannot name a game file (anything but 1 to 8 letters or digits, or
 // "gesamt") keeps its position but is never opened, written or deleted.
@@ -36,6 +44,16 @@ bool parseGameFile(const std::string& text, SavedGame& out);
 // The game file's line as it is written, with its blank after the line end.
 std::string formatGameFile(const SavedGame& game, const char* playerName);
 
-// The save window (a game kept under a name) and the load window (a kept game chosen).
-void saveGame();
-void loadSavedGame();
+// The characters of a game name: ASCII letters and digits.
+bool gameNameCharacter(char c);
+// Whether two names are the same but for the case of their letters.
+bool sameNameIgnoringCase(const std::string& a, const std::string& b);
+// Whether `name` may name a game file: 1 to 8 letters or digits, and not the list's own name.
+bool usableGameName(const std::string& name);
+constexpr std::size_t kLongestGameName = 8;
+// Reads NAME.spl into GameState; false, changing nothing, for a file that is missing or holds
+// anything out of its range.
+bool loadGameFile(const std::string& name);
+// Writes the game under `target`; for a new name the list gains it at its end, dropping
+// position 0 (and its game) when all ten are in use.
+void keepGame(const SavedGameNames& names, const std::string& target, bool newName);

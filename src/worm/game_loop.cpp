@@ -1,8 +1,8 @@
 // One pass of the game loop: the keys of a worm step, then the probe and the head's move.
 #include <vector>
 
-#include "program/frame.h"
 #include "core/game_state.h"
+#include "core/timing.h"
 #include "menu/menu.h"
 #include "panic/panic.h"
 #include "platform/platform.h"

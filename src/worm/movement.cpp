@@ -1,9 +1,9 @@
 // The worm's movement and its collision test: every decision is taken by the colour of the
 // one pixel at the centre of the cell ahead.
+#include "core/game_state.h"
+#include "core/timing.h"
 #include "field/colour_code.h"
 #include "field/field.h"
-#include "program/frame.h"
-#include "core/game_state.h"
 #include "platform/platform.h"
 #include "worm/worm.h"
 

@@ -2,8 +2,8 @@
 // whether to play another game.
 #include <vector>
 
-#include "program/frame.h"
 #include "core/game_state.h"
+#include "core/timing.h"
 #include "platform/platform.h"
 #include "screens/screens.h"
 #include "store/store.h"

@@ -1,10 +1,11 @@
 // The time bar with its extra apples and tempo rises, the panel numbers with the best-list
 // messages, and the bonus.
+#include "core/game_state.h"
+#include "core/sounds.h"
+#include "core/timing.h"
 #include "field/apples.h"
 #include "field/colour_code.h"
 #include "field/field.h"
-#include "program/frame.h"
-#include "core/game_state.h"
 #include "platform/platform.h"
 #include "screens/panel.h"
 #include "screens/screens.h"

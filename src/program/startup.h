@@ -1,0 +1,16 @@
+// Start-up: the calibration of the speed class, the drive, graphics on and the start values,
+// and the `state` command of the automation script.
+#pragma once
+
+#include <optional>
+
+// The speed class a calibration loop of `ticks` timer ticks belongs to; none for a loop
+// faster than the fastest class or one of 17 to 18 "measure".
+std::optional<int> speedClassForTicks(long ticks);
+void calibrateSpeed();
+
+void selectDrive(const char* programPath);
+void initProgram();
+
+// The `state` command of the automation script.
+void registerStateWriter();
