@@ -1,4 +1,4 @@
-// Fuzz targets for every parser of outside input, one executable each (FUZZ_TARGET names it).
+// Fuzz targets for every parser of outside input, one executable each (FUZZ_<name> picks it).
 // Beyond "no crash" each checks what the parser promises: what it accepts stays in range, and
 // what the game writes from it reads back to the same and is written the same again.
 #include <unistd.h>
@@ -57,7 +57,7 @@ namespace {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
-#if FUZZ_TARGET == 1  // besten.dat
+#if defined(FUZZ_best_list)  // besten.dat
     const std::vector<BestListEntry> list = parseBestList(text);
     if (list.size() != kBestListLength) broken("the best list has ten entries");
     for (const BestListEntry& e : list)
@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     const std::string written = formatBestList(list);
     if (!sameEntries(parseBestList(written), list)) broken("what is written reads back the same");
     if (formatBestList(parseBestList(written)) != written) broken("and is written the same again");
-#elif FUZZ_TARGET == 2  // gesamt.spl and a game file
+#elif defined(FUZZ_saved_games)  // gesamt.spl and a game file
     const size_t cut = text.find('\0');
     const SavedGameNames names = parseSavedGameNames(text.substr(0, cut));
     if (names.count < 0 || names.count > kSavedGames) broken("at most ten names");
@@ -86,24 +86,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
                 broken("a game written reads back and is written the same");
         }
     }
-#elif FUZZ_TARGET == 3  // disk.dat
+#elif defined(FUZZ_disk_dat)  // disk.dat
     writeFile(scratch() + "/disk.dat", data, size);
     inPlatform([](int, char**) {
         readDiskDat();
         return 0;
     });
-#elif FUZZ_TARGET == 4  // the automation script
+#elif defined(FUZZ_script)  // the automation script
     std::string error;
     const std::vector<plat::ScriptCommand> commands = plat::parseScript(text, "fuzz", error);
     if (!error.empty() && !commands.empty()) broken("a script with an error gives no commands");
     if (error.find('\x1b') != std::string::npos) broken("errors show no control bytes");
-#elif FUZZ_TARGET == 5  // recordings
+#elif defined(FUZZ_recording)  // recordings
     writeFile(scratch() + "/r.rec", data, size);
     plat::RecordingHeader h;
     std::string why;
     plat::readRecordingHeader(scratch() + "/r.rec", h, why);
     if (why.find('\x1b') != std::string::npos) broken("no control bytes in a message");
-#elif FUZZ_TARGET == 6  // the command line: arguments separated by NUL bytes
+#elif defined(FUZZ_options)  // the command line: arguments separated by NUL bytes
     std::vector<std::string> args = {"nelavi"};
     size_t start = 0;
     while (start <= text.size() && args.size() < 64) {
@@ -121,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
         if (r.options.name.size() > 15) broken("--name of at most 15");
     }
 #else
-#error "FUZZ_TARGET names no target"
+#error "no FUZZ_<name> picks a target"
 #endif
     return 0;
 }

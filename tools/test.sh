@@ -29,10 +29,11 @@ for stage in "${stages[@]}"; do
     *)
       # The window's timing and the package are checked once, in the optimised build; clang
       # runs the headless suite.
+      # (CTest labels: window, timing, package.)
       exclude=""
-      [ "$stage" = debug ] && exclude="WormSteps|Package"
-      [ "$stage" = clang ] && exclude="WindowBackend|Package"
-      ctest --preset "$stage" -j "$(nproc)" ${exclude:+-E "$exclude"}
+      [ "$stage" = debug ] && exclude="timing|package"
+      [ "$stage" = clang ] && exclude="window|package"
+      ctest --preset "$stage" -j "$(nproc)" ${exclude:+-LE "$exclude"}
       # The benchmarks must keep working: a short run, no timing checked.
       if [ "$stage" = release ]; then build/bench/nelavi_bench --benchmark_min_time=0.01 >/dev/null; fi
       ;;

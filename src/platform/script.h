@@ -60,7 +60,6 @@ public:
     // Runs commands until one has to wait.
     void advance(ScriptEvent event);
     bool finished() const { return block_ == None && !hasNext_; }
-    bool active() const { return in_ != nullptr; }
     // The virtual time the script waits for, or INT64_MAX.
     std::int64_t wakeTime() const { return block_ == Time ? wakeAt_ : INT64_MAX; }
     bool waitsForPolls() const { return block_ == Polls; }

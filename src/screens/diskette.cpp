@@ -1,6 +1,4 @@
 // The write-protection check of the program's diskette, when it runs from drive A.
-#include <vector>
-
 #include "platform/platform.h"
 #include "screens/screens.h"
 
@@ -11,10 +9,10 @@ namespace {
 constexpr int kWriteProtected = 0x03;
 constexpr int kNotReady = 0x80;
 
-// Drive A is the data directory: "reading the sector" always succeeds, and the write test
-// asks whether the directory accepts a new file, changing nothing that is there.
-int probeSectorRead(std::vector<unsigned char>&) { return 0; }
-int probeSectorWrite(const std::vector<unsigned char>&) {
+// Drive A is the data directory. Reading the test sector back always succeeds there, so the
+// test is the write alone: whether the directory accepts a new file, changing nothing that is
+// there.
+int probeSectorWrite() {
     switch (probeDataDirectory()) {
         case DriveProbe::Writable: return 0;
         case DriveProbe::WriteProtected: return kWriteProtected;
@@ -23,10 +21,6 @@ int probeSectorWrite(const std::vector<unsigned char>&) {
     return kNotReady;
 }
 
-struct TextLine {
-    int y;
-    const char* text;
-};
 constexpr TextLine kRequestLines[] = {
     {156, "* Bitte nehmen Sie die Programmdiskette aus dem "},
     {168, "  Laufwerk und entfernen Sie den Schreibschutz."},
@@ -75,14 +69,9 @@ void checkDiskette() {
     bool first = true;
     int result;
     do {
-        if (first) waitingWindow();
-        std::vector<unsigned char> buffer(513);
-        if (!first) {
-            waitingWindow();
-            delay(500);
-        }
-        result = probeSectorRead(buffer) == 0 ? probeSectorWrite(buffer) : 0;
-        buffer.clear();
+        waitingWindow();
+        if (!first) delay(500);
+        result = probeSectorWrite();
         if (result == kWriteProtected) requestWindow();
         first = false;
     } while (result == kWriteProtected);

@@ -66,7 +66,6 @@ void drawGothicLines(const GothicLine (&lines)[N]) {
 // A help window: the large window titled HILFE with `lines` at `textX`, until a key is waiting;
 // the key is taken when `takeKey` is set and otherwise left for the caller. The covered area
 // comes back; the caller draws its own key bar again.
-struct TextLine;
 void showHelpWindow(void (*drawKeys)(), int textX, const TextLine* lines, int count, bool takeKey);
 template <int N>
 void showHelpWindow(void (*drawKeys)(), int textX, const TextLine (&lines)[N], bool takeKey) {
