@@ -128,6 +128,34 @@ TEST(Recording, AReplayThatGoesOtherwiseSaysWhatDiffersWithItsOwnExitCode) {
     EXPECT_NE(err.find("no recording"), std::string::npos) << err;
 }
 
+TEST(Recording, AHeaderOptionIsCheckedAsOnTheCommandLine) {
+    // A recording's options pass the same checks as the command line's: a bad one is one line
+    // and exit code 2, never a run at picture 99 or under an empty name.
+    const std::string text = test::readFile(fixture("lost-at-picture-3.rec"));
+    const size_t afterFirst = text.find('\n') + 1;
+    const std::string dir = test::freshDir("header-options");
+    const struct {
+        const char* line;
+        const char* said;
+    } kCases[] = {
+        {"# option --warp 99", "--warp takes a picture number from 1 to 10"},
+        {"# option --clock garbage", "--clock takes a local time"},
+        {"# option --name Ä!", "--name takes 1 to 15 letters"},
+        {"# option --max-seconds -5", "--max-seconds takes a positive whole number"},
+        {"# option --data /etc", "a recording may set only"},
+        {"# option --nonsense 1", "a recording may set only"},
+    };
+    for (const auto& c : kCases) {
+        std::string edited = text;
+        edited.insert(afterFirst, std::string(c.line) + "\n");
+        test::writeFile(dir + "/r.rec", edited);
+        std::string err;
+        EXPECT_EQ(replay(dir + "/r.rec", &err), plat::kExitUsage) << c.line;
+        EXPECT_NE(err.find(c.said), std::string::npos) << c.line << ": " << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    }
+}
+
 TEST(Recording, ARecordingThatCannotBeWrittenIsExitCodeFour) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(test::runGame(test::freshDir("record-fail"), "", {"--record", "/proc/x.rec"}), plat::kExitOutputFailed);

@@ -310,4 +310,14 @@ ParseResult parseOptions(int argc, char** argv) {
     return r;
 }
 
+std::string applyRecordedOption(Options& options, const std::string& name, const std::string& value) {
+    static constexpr const char* kShaping[] = {"--warp", "--name", "--clock", "--max-seconds"};
+    bool shaping = false;
+    for (const char* n : kShaping) shaping = shaping || name == n;
+    if (!shaping) return "a recording may set only --warp, --name, --clock and --max-seconds, not '" + name + "'";
+    for (const auto& o : kOptions)
+        if (name == o.name) return o.apply(options, value);
+    return "unknown option '" + name + "'";
+}
+
 }  // namespace plat

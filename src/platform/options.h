@@ -40,6 +40,10 @@ struct ParseResult {
 // The game takes options only: any other argument is an error.
 ParseResult parseOptions(int argc, char** argv);
 std::string usageText();
+// Applies an option that a recording's header names, with the same checks as the command
+// line's; the error text, or "" when it was taken. A recording may name only the options that
+// shape a run (--warp, --name, --clock, --max-seconds).
+std::string applyRecordedOption(Options& options, const std::string& name, const std::string& value);
 // The manual page (roff, section 6) from the same tables as --help.
 std::string manPage();
 std::vector<std::string> optionNames();

@@ -104,12 +104,9 @@ int run(int argc, char** argv, EntryPoint entry) {
             // The recording shapes the run: its options stand in for the command line's, and
             // its own last line ends it, so no time limit applies but a recorded one.
             rt.opts.maxSeconds = 100000000;
-            for (const auto& [name, value] : recorded.options) {
-                if (name == "--warp") rt.opts.warp = std::atoi(value.c_str());
-                else if (name == "--name") rt.opts.name = value;
-                else if (name == "--clock") rt.opts.clock = value;
-                else if (name == "--max-seconds") rt.opts.maxSeconds = std::atoi(value.c_str());
-            }
+            for (const auto& [name, value] : recorded.options)
+                if (std::string e = applyRecordedOption(rt.opts, name, value); !e.empty() && why.empty())
+                    why = rt.opts.replay + ": " + e;
             rt.opts.script = rt.opts.replay;
         }
         if (!why.empty()) {
