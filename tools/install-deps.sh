@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Installs from Debian's archive what building and playing Nelavi need, and with --test what
-# the tests need as well (a virtual X server and xdotool for the window test). Only missing
-# packages are installed; apt-get runs through sudo when not root.
+# the tests need as well (a virtual X server and xdotool for the window test, appstreamcli and
+# lintian for the package test). Only missing packages are installed; apt-get runs through
+# sudo when not root.
 set -euo pipefail
 
 packages=(cmake g++ make pkg-config libsdl2-dev libpng-dev libgtest-dev libbenchmark-dev)
 case "${1:-}" in
-  --test) packages+=(xvfb openbox xdotool imagemagick x11-utils clang dpkg-dev) ;;
+  --test) packages+=(xvfb openbox xdotool imagemagick x11-utils clang dpkg-dev appstream lintian) ;;
   --fonts) packages+=(python3 hershey-fonts-data console-setup-linux xfonts-75dpi pcf2bdf) ;;  # tools/gen_fonts.py
   "") ;;
   *) echo "usage: $0 [--test|--fonts]" >&2; exit 2 ;;

@@ -69,7 +69,7 @@ const OptionSpec kOptions[] = {
      [](Options& o, const std::string&) { o.man = true; return std::string(); }},
     {"--headless", nullptr, nullptr, "run without window and sound, as fast as possible, on a virtual clock",
      [](Options& o, const std::string&) { o.headless = true; return std::string(); }},
-    {"--script", nullptr, "FILE", "drive the program by the commands in FILE (see docs/automation.md)",
+    {"--script", nullptr, "FILE", "drive the program by the commands in FILE (see " NELAVI_DOC_DIR "/docs/automation.md)",
      [](Options& o, const std::string& a) { o.script = a; return std::string(); }},
     {"--shots", nullptr, "DIR", "where the script's shot, text and state files go (default: .)",
      [](Options& o, const std::string& a) { o.shots = a; return std::string(); }},
@@ -248,9 +248,31 @@ std::string manPage() {
         s += roff(e[1]);
         s += '\n';
     }
-    s += ".SH FILES\nThe best list (besten.dat), the names of the saved games (gesamt.spl) and one file a game "
-         "(NAME.spl) in the data directory: \\fB\\-\\-data\\fR, or the current directory. Settings chosen in "
-         "the window in $XDG_CONFIG_HOME/nelavi/settings.\n";
+    // Where the game keeps its files; what the installation puts beside it.
+    s += ".SH FILES\n"
+         ".TP\n\\fI$XDG_DATA_HOME/nelavi/\\fR\nThe data directory of the game in the window "
+         "(\\fI~/.local/share/nelavi/\\fR when XDG_DATA_HOME is not set), made when missing. Headless runs use the "
+         "current directory; \\fB\\-\\-data\\fR \\fIDIR\\fR (which must exist) chooses the data directory for both. "
+         "It holds the files below.\n"
+         ".TP\n\\fBbesten.dat\\fR\nThe best list: ten lines of points, name and date.\n"
+         ".TP\n\\fBgesamt.spl\\fR\nThe names of the saved games, ten places.\n"
+         ".TP\n\\fINAME\\fB.spl\\fR\nOne saved game (NAME: 1 to 8 letters or digits): points, worms, apples, tempo, "
+         "picture and the player's name.\n"
+         ".TP\n\\fBdisk.dat\\fR\nOptional, written by hand: two whole numbers. When the first is 1, the second is "
+         "the speed class the game uses in place of the one it measures at start. The measurement gives 6, 8, 10, "
+         "12, 14, 16 or 20, and 20 on any machine of today; a lower class makes the worm's pauses shorter.\n"
+         ".TP\n\\fBnelavi\\-\\fINNN\\fB.png\\fR\nThe screen as shown, saved by F10 or Print Screen in the window "
+         "under the next free number (nelavi\\-001.png, nelavi\\-002.png, ...).\n"
+         ".TP\n\\fI$XDG_CONFIG_HOME/nelavi/settings\\fR\nWhat the player chose in the window "
+         "(in \\fI~/.config/nelavi/settings\\fR when XDG_CONFIG_HOME is not set), read at start and written when a "
+         "choice changes: one setting a line, a name and a number: \\fBscale\\fR \\fIN\\fR (0: the largest window "
+         "that fits, or 1 to 16), \\fBfullscreen\\fR 0 or 1, \\fBvolume\\fR 0 to 100, \\fBmute\\fR 0 or 1, "
+         "\\fBsoft\\fR 0 or 1. An option on the command line wins over the file; a file with a line that is no "
+         "setting is passed over with one line on stderr and left as it is.\n"
+         ".TP\n\\fI" NELAVI_DOC_DIR "/\\fR\nThe documentation: README.md (building, options, keys, files), "
+         "docs/automation.md (the commands of \\fB\\-\\-script\\fR files, recordings and the headless backend) and "
+         "the other notes in docs/; the copyright file with the licences of the game and of its fonts.\n";
+    s += ".SH SEE ALSO\n\\fI" NELAVI_DOC_DIR "/README.md\\fR\n.br\n\\fI" NELAVI_DOC_DIR "/docs/automation.md\\fR\n";
     return s;
 }
 
