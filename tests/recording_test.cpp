@@ -8,10 +8,12 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 
 #include "bot.h"
 #include "program/program.h"
 #include "platform/platform.h"
+#include "platform/png.h"
 #include "support.h"
 
 namespace fs = std::filesystem;
@@ -22,10 +24,12 @@ std::string fixture(const std::string& name) {
     return std::string(NELAVI_SOURCE_DIR) + "/tests/fixtures/recordings/" + name;
 }
 
-// Replays a recording headless in a fresh data directory; the exit code and stderr.
+// Replays a recording headless in a fresh data directory (the pictures of a screen that went
+// otherwise go there too); the exit code and stderr.
 int replay(const std::string& path, std::string* err = nullptr) {
     testing::internal::CaptureStderr();
-    int code = test::runEntry(programEntry, {"--headless", "--replay", path, "--data", test::freshDir("replay-data")});
+    const std::string data = test::freshDir("replay-data");
+    int code = test::runEntry(programEntry, {"--headless", "--replay", path, "--data", data, "--shots", data});
     std::string e = testing::internal::GetCapturedStderr();
     if (err) *err = e;
     return code;
@@ -78,7 +82,10 @@ TEST(Recording, RunsRecordedHeadlessReplayToTheSameOutcome) {
         std::string why;
         ASSERT_TRUE(plat::readRecordingHeader(fixture(name), h, why)) << why;
         std::string err;
-        EXPECT_EQ(replay(fixture(name), &err), h.exitCode) << name << "\n" << err;
+        EXPECT_EQ(replay(fixture(name), &err), h.exitCode)
+            << name << "\n"
+            << err << "(after a deliberate change of what a screen shows: look at both pictures, then run "
+            << "tools/restamp-recordings.sh)";
     }
     // What the golden games show: all ten pictures won, picture 3 lost, a game saved.
     plat::RecordingHeader h;
@@ -109,7 +116,7 @@ TEST(Recording, AReplayThatGoesOtherwiseSaysWhatDiffersWithItsOwnExitCode) {
     std::string claimed = text;
     at = claimed.find("# outcome score ");
     ASSERT_NE(at, std::string::npos);
-    claimed.insert(at + 16, "9");
+    claimed = claimed.substr(0, at + 16) + "9" + claimed.substr(at + 16);
     test::writeFile(dir + "/b.rec", claimed);
     EXPECT_EQ(replay(dir + "/b.rec", &err), plat::kExitReplayDiffers);
     // Made by another version: said so.
@@ -126,6 +133,51 @@ TEST(Recording, AReplayThatGoesOtherwiseSaysWhatDiffersWithItsOwnExitCode) {
     test::writeFile(dir + "/e.rec", "wait 100\n");
     EXPECT_EQ(replay(dir + "/e.rec", &err), plat::kExitUsage);
     EXPECT_NE(err.find("no recording"), std::string::npos) << err;
+}
+
+TEST(Recording, TheGoldenScreensLocateADrawingThatWentOtherwiseAtItsKey) {
+    // Every key of a golden recording carries the checksum of the screen it met, so a drawing
+    // that changes is found at the first key it reaches, with both pictures written.
+    for (const char* name : {"full-game.rec", "lost-at-picture-3.rec", "menu-manual-save-load.rec"}) {
+        const std::string text = test::readFile(fixture(name));
+        size_t keys = 0, checked = 0;
+        std::istringstream lines(text);
+        std::string line, before;
+        for (; std::getline(lines, line); before = line)
+            if (line.rfind("key ", 0) == 0) {
+                ++keys;
+                checked += before.rfind("# screen ", 0) == 0;
+            }
+        EXPECT_GT(keys, 0u) << name;
+        EXPECT_EQ(checked, keys) << name << ": a key without its screen";
+    }
+    // The 5th screen of the full game claimed otherwise: the replay names its line.
+    std::string text = test::readFile(fixture("full-game.rec"));
+    size_t at = 0;
+    for (int i = 0; i < 5; ++i) at = text.find("# screen ", at + 1);
+    const int line = 1 + static_cast<int>(std::count(text.begin(), text.begin() + at, '\n'));
+    text[at + 9] = text[at + 9] == '0' ? '1' : '0';
+    const std::string dir = test::freshDir("screen-differs");
+    test::writeFile(dir + "/r.rec", text);
+    std::string err;
+    testing::internal::CaptureStderr();
+    const int code = test::runEntry(programEntry, {"--headless", "--replay", dir + "/r.rec", "--data",
+                                                   test::freshDir("screen-data"), "--shots", dir});
+    err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, plat::kExitReplayDiffers);
+    EXPECT_NE(err.find("went otherwise than recorded: the screen at line " + std::to_string(line) + " differs"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    int w = 0, h = 0;
+    std::string rgb;
+    EXPECT_TRUE(plat::readPng(dir + "/replay-line-" + std::to_string(line) + "-replayed.png", w, h, rgb)) << err;
+    EXPECT_EQ(w, 640);
+    const size_t alike = err.find("(line ");
+    ASSERT_NE(alike, std::string::npos) << err;
+    const int alikeLine = std::atoi(err.c_str() + alike + 6);
+    EXPECT_LT(alikeLine, line);
+    EXPECT_TRUE(plat::readPng(dir + "/replay-line-" + std::to_string(alikeLine) + "-alike.png", w, h, rgb)) << err;
 }
 
 TEST(Recording, AHeaderOptionIsCheckedAsOnTheCommandLine) {

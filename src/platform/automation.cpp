@@ -78,13 +78,43 @@ std::string clockText(long long seconds) {
 
 // The exit code of a replay: the run's own when it ended as recorded, else one line naming
 // what differs and its own code.
+void checkScreen(std::uint64_t expected, int line) {
+    if (rt.opts.replay.empty() || !rt.screenDiffers.empty()) return;
+    ShownScreen now = captureScreen();
+    if (screenChecksum(now) == expected) {
+        rt.lastAlikeScreen = std::move(now);
+        rt.lastAlikeLine = line;
+        return;
+    }
+    // The first screen that went otherwise, and the last that did not, for a person to open.
+    const std::string stem = "replay-line-" + std::to_string(line);
+    std::string& said = rt.screenDiffers;
+    said = "the screen at line " + std::to_string(line) + " differs from the recorded one (shown in " +
+           shotPath(stem + "-replayed.png");
+    errno = 0;
+    if (!writeScreenPng(shotPath(stem + "-replayed.png"), now)) said += " (which could not be written)";
+    if (rt.lastAlikeLine) {
+        const std::string alike = shotPath("replay-line-" + std::to_string(rt.lastAlikeLine) + "-alike.png");
+        said += ", the last screen as recorded (line " + std::to_string(rt.lastAlikeLine) + ") in " + alike;
+        if (!writeScreenPng(alike, rt.lastAlikeScreen)) said += " (which could not be written)";
+    }
+    said += ")";
+}
+
 int compareReplay(const RecordingHeader& recorded, int code) {
     const std::string outcome = currentOutcome();
-    if (recorded.outcome == outcome && recorded.exitCode == code) return code;
-    std::string line = "the replay of " + rt.opts.replay + " ended otherwise than recorded: ";
-    if (recorded.exitCode < 0) line += "the recording has no outcome (it was cut short); ";
-    else line += "recorded " + recorded.outcome + ", exit code " + std::to_string(recorded.exitCode) + "; ";
-    line += "replayed " + outcome + ", exit code " + std::to_string(code);
+    const bool sameEnd = recorded.outcome == outcome && recorded.exitCode == code;
+    if (sameEnd && rt.screenDiffers.empty()) return code;
+    std::string line = "the replay of " + rt.opts.replay;
+    if (sameEnd) {
+        line += " went otherwise than recorded: " + rt.screenDiffers;
+    } else {
+        line += " ended otherwise than recorded: ";
+        if (recorded.exitCode < 0) line += "the recording has no outcome (it was cut short); ";
+        else line += "recorded " + recorded.outcome + ", exit code " + std::to_string(recorded.exitCode) + "; ";
+        line += "replayed " + outcome + ", exit code " + std::to_string(code);
+        if (!rt.screenDiffers.empty()) line += "; " + rt.screenDiffers;
+    }
     if (recorded.version != NELAVI_VERSION)
         line += " (recorded by nelavi " + recorded.version + ", this is " NELAVI_VERSION ", which may play it otherwise)";
     tellOnce(line);

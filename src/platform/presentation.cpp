@@ -113,17 +113,35 @@ std::string consoleTextDump() {
     return out;
 }
 
-bool writeScreenPng(const std::string& path) {
-    int w = shownWidth(), h = shownHeight();
-    std::vector<std::uint32_t> argb(static_cast<size_t>(w) * h);
-    renderScreen(argb.data(), w, false);
+ShownScreen captureScreen() {
+    ShownScreen s;
+    s.width = shownWidth();
+    s.height = shownHeight();
+    s.argb.resize(static_cast<size_t>(s.width) * s.height);
+    renderScreen(s.argb.data(), s.width, false);
+    return s;
+}
+
+std::uint64_t screenChecksum(const ShownScreen& screen) {
+    // FNV-1a over the size and the pixels as they are shown.
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    auto mix = [&h](std::uint64_t v) { h = (h ^ v) * 0x100000001b3ull; };
+    mix(static_cast<std::uint64_t>(screen.width) << 32 | static_cast<std::uint32_t>(screen.height));
+    for (std::uint32_t px : screen.argb) mix(px);
+    return h;
+}
+
+bool writeScreenPng(const std::string& path, const ShownScreen& screen) {
+    const std::vector<std::uint32_t>& argb = screen.argb;
     std::vector<std::uint8_t> rgb(argb.size() * 3);
     for (size_t i = 0; i < argb.size(); ++i) {
         rgb[3 * i] = static_cast<std::uint8_t>(argb[i] >> 16);
         rgb[3 * i + 1] = static_cast<std::uint8_t>(argb[i] >> 8);
         rgb[3 * i + 2] = static_cast<std::uint8_t>(argb[i]);
     }
-    return writePng(path, w, h, rgb.data());
+    return writePng(path, screen.width, screen.height, rgb.data());
 }
+
+bool writeScreenPng(const std::string& path) { return writeScreenPng(path, captureScreen()); }
 
 }  // namespace plat

@@ -61,6 +61,12 @@ void releaseHeldKeys(bool beforeTest) {
         if (!pressKey(code)) continue;  // a full buffer drops it, then and in a replay
         if (file) {
             noteMoment(beforeTest);
+            // The screen the key meets, so that a replay finds a drawing that went otherwise at
+            // the key where it begins.
+            char sum[32];
+            std::snprintf(sum, sizeof sum, "# screen %016llx",
+                          static_cast<unsigned long long>(screenChecksum(captureScreen())));
+            line(sum);
             line("key " + keyText(code));
         }
     }

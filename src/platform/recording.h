@@ -2,7 +2,8 @@
 // recorded. A recording is a script of the automation language: a header of comment lines
 // (the version, the options that shape the run, the start clock), for every key the number of
 // key tests since the key before ("polls N"), the game time it entered the buffer ("at T") and
-// the key itself, and at the end the moment the run ended and comment lines with its outcome.
+// a comment line with a checksum of the screen the key meets ("# screen HEX"; a replay
+// compares it), the key itself, and at the end the moment the run ended and comment lines with its outcome.
 #pragma once
 
 #include <cstdint>

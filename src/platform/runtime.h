@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/options.h"
 
@@ -54,11 +55,21 @@ void waitForKeyPress();
 void writeShot(const std::string& file, int line);
 void writeTextShot(const std::string& file, int line);
 void writeStateShot(const std::string& file, int line);
+// A recording's "# screen HEX": the first screen that differs is kept for the replay's verdict.
+void checkScreen(std::uint64_t expected, int line);
 
 // The screen as RGB pixels, as it is shown: 640x480 in graphics mode, 640x400 in text mode.
 void renderScreen(std::uint32_t* argb, int pitchPixels, bool showCursor);
 // The screen as it is shown, as a PNG file; false when it could not be written.
 bool writeScreenPng(const std::string& path);
+// The screen as it is shown, kept: for a checksum, or a PNG written later.
+struct ShownScreen {
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> argb;
+};
+ShownScreen captureScreen();
+std::uint64_t screenChecksum(const ShownScreen& screen);
+bool writeScreenPng(const std::string& path, const ShownScreen& screen);
 // Rows first..last of the graphics screen only (graphics mode), into rows of `argb` by the
 // same numbers.
 void renderGraphicsRows(std::uint32_t* argb, int pitchPixels, int first, int last);

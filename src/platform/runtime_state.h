@@ -37,6 +37,11 @@ struct Runtime {
     InputHook inputHook = nullptr;
     PauseHook pauseHook = nullptr;
     std::unique_ptr<WavStream> wav;
+    // A replay's screen checks: the last screen that was as recorded, and what the first that
+    // was not is told as (empty while all were alike).
+    ShownScreen lastAlikeScreen;
+    int lastAlikeLine = 0;
+    std::string screenDiffers;
 };
 extern Runtime rt;
 

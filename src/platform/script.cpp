@@ -43,6 +43,16 @@ bool parseScriptLine(const std::string& line, int lineNo, const std::string& nam
         return false;
     };
     size_t b = raw.find_first_not_of(" \t");
+    if (constexpr const char* kScreen = "# screen "; raw.rfind(kScreen, 0) == 0) {
+        const std::string hex = raw.substr(9);
+        if (hex.empty() || hex.size() > 16 || hex.find_first_not_of("0123456789abcdef") != std::string::npos)
+            return fail("a screen checksum is up to 16 hexadecimal digits");
+        c = ScriptCommand{};
+        c.kind = ScriptCommand::Screen;
+        c.line = lineNo;
+        c.checksum = std::stoull(hex, nullptr, 16);
+        return true;
+    }
     if (b == std::string::npos || raw[b] == '#') {
         empty = true;
         return true;
@@ -200,6 +210,7 @@ void ScriptRunner::execute(const ScriptCommand& c) {
         case ScriptCommand::Shot: writeShot(c.file, c.line); break;
         case ScriptCommand::Text: writeTextShot(c.file, c.line); break;
         case ScriptCommand::State: writeStateShot(c.file, c.line); break;
+        case ScriptCommand::Screen: checkScreen(c.checksum, c.line); break;
         default: break;
     }
 }

@@ -14,7 +14,8 @@
 //   before         wait until the program is about to test for a key (recordings)
 //   exit CODE      end the run here with that exit code (recordings)
 //
-// Lines starting with # are comments.
+// Lines starting with # are comments, but for "# screen HEX" of the recordings: the replay
+// compares the checksum of the screen shown at that point with HEX.
 #pragma once
 
 #include <cstdint>
@@ -26,8 +27,9 @@
 namespace plat {
 
 struct ScriptCommand {
-    enum Kind { Wait, Idle, Polls, Key, Type, Shot, Text, State, At, Before, Exit } kind;
+    enum Kind { Wait, Idle, Polls, Key, Type, Shot, Text, State, At, Before, Exit, Screen } kind;
     long long number = 0;             // milliseconds or polls
+    std::uint64_t checksum = 0;       // screen
     std::vector<std::uint16_t> keys;  // key and type
     std::string file;                 // shot, text and state
     int line = 0;
