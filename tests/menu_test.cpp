@@ -5,8 +5,10 @@
 #include "core/game_state.h"
 #include "manual/manual.h"
 #include "menu/menu.h"
+#include "platform/graphics_state.h"
 #include "platform/platform.h"
 #include "screens/screens.h"
+#include "worm/worm.h"
 #include "support.h"
 
 using namespace plat;
@@ -305,6 +307,78 @@ TEST(Manual, PagesWrapAfterThreeUpStaysOnOneAndAKeyWithCharacter13Closes) {
                                    std::vector<unsigned char>(after.begin(), after.begin() + 640 * 440),
                                    "manual-closed-after-paging"),
               "");
+}
+
+// The layouts of these windows rest on the widths of the stroked small font (blanks centre a
+// title, indents line up under the text after a label), so the pixel face that stands in for
+// it at size 4 must take the same room for every text, and its ink must stay in that room.
+TEST(TextLayout, TheHelpsTheMenuHelpAndTheManualTakeTheStrokedFontsWidths) {
+    struct Window {
+        const char* what;
+        std::vector<std::uint16_t> keys;
+        void (*open)();
+    } windows[] = {
+        {"game help", {KEY_ENTER}, showGameHelp},
+        {"menu help", {KEY_ENTER}, [] { showMenuHelp(1); }},
+        {"load help", {KEY_ENTER}, [] { showMenuHelp(2); }},
+        {"save help", {KEY_ENTER}, [] { showMenuHelp(3); }},
+        {"manual", {KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_ENTER}, showManual},
+        {"name entry help", {KEY_F1, key('q'), key('A'), KEY_ENTER}, introAndNameEntry},
+    };
+    std::vector<std::string> drawn;
+    for (const Window& w : windows) {
+        const size_t before = drawn.size();
+        detail::pixelFaceTexts = &drawn;
+        drive(w.keys, nullptr, w.open);
+        detail::pixelFaceTexts = nullptr;
+        EXPECT_TRUE(returned) << w.what;
+        EXPECT_GE(drawn.size(), before + 5) << w.what;
+    }
+    initgraph();
+    settextjustify(LEFT_TEXT, BOTTOM_TEXT);
+    settextstyle(SMALL_FONT, HORIZ_DIR, 4);
+    for (const std::string& t : drawn) {
+        detail::gfx.pixelFace = false;
+        const int stroked = textwidth(t.c_str());
+        detail::gfx.pixelFace = true;
+        EXPECT_EQ(textwidth(t.c_str()), stroked) << '"' << t << '"';
+        cleardevice();
+        setcolor(YELLOW);
+        outtextxy(100, 200, t.c_str());
+        const test::Box ink = test::boxOf(YELLOW);
+        if (ink.empty()) continue;
+        EXPECT_GE(ink.left, 100) << '"' << t << '"';
+        EXPECT_LE(ink.right, 100 + stroked) << '"' << t << '"';
+    }
+}
+
+// The page line is placed by its leading blanks; with the pixel face it stands where the
+// stroked font puts it.
+TEST(Manual, ThePageLineStandsWhereTheStrokedFontPutsIt) {
+    drive({KEY_DOWN, KEY_DOWN, KEY_ENTER}, nullptr, showManual);
+    ASSERT_EQ(frames.size(), 3u);
+    const int lineY[] = {280, 280, 288};
+    const char* lines[] = {"                    - SEITE 1 -                       ",
+                           "                    - SEITE 2 -                       ",
+                           "                    - SEITE 3 -                       "};
+    for (int page = 0; page < 3; ++page) {
+        // The page line is the only text on its rows.
+        show(frames[page].screen);
+        const test::Box shown = test::boxOf(YELLOW, 104, lineY[page] - 7, 516, lineY[page]);
+        cleardevice();
+        setcolor(YELLOW);
+        settextjustify(LEFT_TEXT, BOTTOM_TEXT);
+        settextstyle(SMALL_FONT, HORIZ_DIR, 4);
+        detail::gfx.pixelFace = false;
+        outtextxy(120, lineY[page], lines[page]);
+        detail::gfx.pixelFace = true;
+        const test::Box stroked = test::boxOf(YELLOW);
+        ASSERT_FALSE(shown.empty() || stroked.empty()) << page + 1;
+        EXPECT_NEAR((shown.left + shown.right) / 2.0, (stroked.left + stroked.right) / 2.0, 2.0)
+            << "page " << page + 1 << ": " << shown.left << ".." << shown.right << ", stroked " << stroked.left << ".."
+            << stroked.right;
+        EXPECT_NEAR(shown.right - shown.left, stroked.right - stroked.left, 2) << "page " << page + 1;
+    }
 }
 
 TEST(MainMenu, FromTheGameOptionsStayAfterZurueckAndNeuesSpielStartsAgainAtPictureOne) {

@@ -233,6 +233,40 @@ TEST_F(Text, BottomJustifiedTextEndsOnItsRowForEveryFont) {
     EXPECT_EQ(b.bottom, 398);
 }
 
+TEST_F(Text, SmallFontAtSize4DrawsAnAsteriskAndAnArrow) {
+    settextjustify(LEFT_TEXT, BOTTOM_TEXT);
+    settextstyle(SMALL_FONT, HORIZ_DIR, 4);
+    // Under the text at y = 200 the capitals stand on row 199 and reach row 194; the asterisk
+    // keeps to their upper half, reaches their top and is no plus: below its single top pixel
+    // its arms spread wider than the centre stroke.
+    outtextxy(100, 200, "H");
+    const test::Box capital = test::boxOf(YELLOW);
+    initgraph();
+    setcolor(YELLOW);
+    settextjustify(LEFT_TEXT, BOTTOM_TEXT);
+    settextstyle(SMALL_FONT, HORIZ_DIR, 4);
+    outtextxy(100, 200, "*");
+    const test::Box star = test::boxOf(YELLOW);
+    EXPECT_LE(star.bottom, (capital.top + capital.bottom) / 2);
+    EXPECT_LE(star.top, capital.top);
+    EXPECT_EQ(test::countColour(YELLOW, 0, star.top, 639, star.top), 1);
+    const test::Box arms = test::boxOf(YELLOW, 0, star.top + 1, 639, star.top + 1);
+    EXPECT_GT(arms.right - arms.left + 1, test::countColour(YELLOW, 0, star.top + 1, 639, star.top + 1));
+    // "->" is one arrow: hyphen and ">" meet at the point's height; apart they are two marks.
+    struct Case {
+        const char* text;
+        size_t groups;
+    } cases[] = {{"->", 1}, {"- >", 2}, {"-", 1}, {">", 1}};
+    for (const Case& c : cases) {
+        initgraph();
+        setcolor(YELLOW);
+        settextjustify(LEFT_TEXT, BOTTOM_TEXT);
+        settextstyle(SMALL_FONT, HORIZ_DIR, 4);
+        outtextxy(100, 200, c.text);
+        EXPECT_EQ(groupsOf(YELLOW, 90, 180, 140, 210).size(), c.groups) << c.text;
+    }
+}
+
 TEST_F(Text, GothicSIsRoundNotLong) {
     // The long s rises to the capitals' height; the round s is as high as the x.
     settextjustify(LEFT_TEXT, BOTTOM_TEXT);

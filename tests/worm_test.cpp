@@ -280,7 +280,7 @@ TEST(Scoring, AnAppleIsWorthTenPlusTheTempoBonusAndTenMoreInverse) {
     eatOne();
     EXPECT_EQ(gs.applesLeft, 0);
     EXPECT_EQ(getpixel(620, 174), LIGHTCYAN);
-    EXPECT_EQ(getpixel(627, 120), YELLOW);
+    EXPECT_GT(test::countColour(YELLOW, 621, 105, 633, 155), 40);  // the label on the upper post
 }
 
 // Steering away during the growth leaves the apple on the field, so the same apple can be eaten

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "platform/graphics.h"
+#include "platform/graphics_state.h"
+#include "platform/cp437.h"
 #include "platform/png.h"
 
 using namespace plat;
@@ -75,6 +77,51 @@ void smallTextSheet(const std::string& dir) {
     save(dir + "/small-size4-4x.png");
 }
 
+// Every glyph of the small font's pixel face, code by code (32 to a row, codes 32..255), each
+// centred in the advance of the stroked small font; below each row the same codes drawn with
+// the strokes at the same size. Then the game help's opening lines in both, so the layouts can
+// be compared. Written at 1:1 and magnified 4 times, tile by tile.
+void pixelFaceSheet(const std::string& dir) {
+    initgraph();
+    setbkcolor(WHITE);
+    settextjustify(LEFT_TEXT, BOTTOM_TEXT);
+    settextstyle(SMALL_FONT, HORIZ_DIR, 4);
+    int y = 12;
+    for (int row = 1; row < 8; ++row) {
+        for (bool pixel : {true, false}) {
+            detail::gfx.pixelFace = pixel;
+            setcolor(pixel ? BLUE : RED);
+            for (int i = 0; i < 32; ++i) {
+                const char cp[2] = {static_cast<char>(row * 32 + i), '\0'};
+                outtextxy(4 + 19 * i, y, cp437ToUtf8(static_cast<unsigned char>(cp[0])).c_str());
+            }
+            y += 11;
+        }
+        y += 4;
+    }
+    const char* lines[] = {"* CURSOR-TASTEN: Mit den CURSOR-Tasten können Sie das ",
+                           "         Würmschen in alle vier Richtungen steuern.",
+                           "-> Neueingabe oder ENTER.  1-2  a/b  a=b  <x>  * ANLEITUNG",
+                           "                    - SEITE 1 -                       |"};
+    for (const char* l : lines)
+        for (bool pixel : {true, false}) {
+            detail::gfx.pixelFace = pixel;
+            setcolor(pixel ? BLUE : RED);
+            outtextxy(4, y, l);
+            y += 11;
+        }
+    detail::gfx.pixelFace = true;
+    save(dir + "/pixel-face-1x.png");
+    std::vector<unsigned char> src(framebuffer(), framebuffer() + kScreenWidth * kScreenHeight);
+    // Tiles of 160x120 pixels over what was drawn, each magnified 4 times.
+    for (int oy = 0; oy < y; oy += 120)
+        for (int ox = 0; ox < kScreenWidth; ox += 160) {
+            for (int y4 = 0; y4 < 480; ++y4)
+                for (int x4 = 0; x4 < 640; ++x4) putpixel(x4, y4, src[(oy + y4 / 4) * kScreenWidth + ox + x4 / 4]);
+            save(dir + "/pixel-face-4x-" + std::to_string(oy / 120) + std::to_string(ox / 160) + ".png");
+        }
+}
+
 void charsetSheet(const std::string& dir) {
     initgraph();
     setbkcolor(WHITE);
@@ -120,6 +167,7 @@ int main(int argc, char** argv) {
     fontSheet(SMALL_FONT, "small", dir);
     fontSheet(GOTHIC_FONT, "gothic", dir);
     smallTextSheet(dir);
+    pixelFaceSheet(dir);
     charsetSheet(dir);
     primitivesSheet(dir);
     return 0;

@@ -19,6 +19,7 @@ namespace detail {
 GraphicsState gfx;
 
 void resetDrawingState() {
+    gfx.pixelFace = true;
     gfx.colour = WHITE;
     gfx.fillColour = WHITE;
     gfx.background = BLACK;

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "platform/graphics.h"
 
@@ -22,9 +24,16 @@ struct GraphicsState {
     int charSize = 1;
     int justifyH = LEFT_TEXT;
     int justifyV = TOP_TEXT;
+    // The small font at its everyday sizes is drawn from its pixel face; the font sheet turns
+    // this off to set the strokes beside it.
+    bool pixelFace = true;
 };
 
 extern GraphicsState gfx;
+
+// While set, every text drawn with the small font's pixel face is added to it, as given (tests
+// look at the texts a screen drew).
+extern std::vector<std::string>* pixelFaceTexts;
 
 inline void plot(int x, int y, int c) {
     if (static_cast<unsigned>(x) < kScreenWidth && static_cast<unsigned>(y) < kScreenHeight)

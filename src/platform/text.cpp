@@ -1,6 +1,7 @@
 // Text output of the graphics layer: the 8x8 bitmap font and the two stroked fonts.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "platform/cp437.h"
@@ -9,6 +10,8 @@
 #include "platform/graphics_state.h"
 
 namespace plat {
+
+std::vector<std::string>* detail::pixelFaceTexts = nullptr;
 
 using detail::gfx;
 
@@ -35,9 +38,10 @@ int bitmapScale() { return std::max(gfx.charSize, 1); }
 
 // The small font at its everyday size is drawn from a face made for the pixel grid: strokes
 // scaled down to a few pixels lose their shapes (umlaut dots fuse with their letter, e, a and
-// s blur together).
+// s blur together). The face keeps the strokes' advances, so a text takes the same room with
+// either and the layouts built on those widths (centred titles, indents under a label) hold.
 const fonts::PixelFace* pixelFace() {
-    if (gfx.font == SMALL_FONT && (gfx.charSize <= 0 || gfx.charSize == 4)) return &fonts::kPixelSmall;
+    if (gfx.pixelFace && gfx.font == SMALL_FONT && (gfx.charSize <= 0 || gfx.charSize == 4)) return &fonts::kPixelSmall;
     return nullptr;
 }
 
@@ -46,25 +50,21 @@ struct Extent {
     int along, across;
 };
 
-// A code the pixel face lacks is drawn with the small font's strokes at the same size.
-int pixelAdvance(const fonts::PixelFace& face, unsigned char c) {
-    if (face.glyphs[c].present) return face.glyphs[c].advance;
-    return static_cast<int>(std::lround(fonts::kStrokeSmall.glyphs[c].advance * strokeScale(SMALL_FONT, 4)));
+// A stroked text is as long as the sum of its advances, scaled and then rounded once.
+int strokedLength(const fonts::StrokeFont& f, double scale, const std::string& cp) {
+    double w = 0;
+    for (unsigned char c : cp) w += f.glyphs[c].advance;
+    return static_cast<int>(std::lround(w * scale));
 }
 
 // A stroked text's box holds every row its strokes can reach, from the capitals' top (0) to
 // the lowest descender (the scaled font height), both included.
 Extent measure(const std::string& cp) {
-    if (const auto* face = pixelFace()) {
-        int w = 0;
-        for (unsigned char c : cp) w += pixelAdvance(*face, c);
-        return {w, face->ascent + face->descent};
-    }
+    if (const auto* face = pixelFace())
+        return {strokedLength(fonts::kStrokeSmall, strokeScale(SMALL_FONT, 4), cp), face->ascent + face->descent};
     if (const auto* f = strokeFont(gfx.font)) {
         double s = strokeScale(gfx.font, gfx.charSize);
-        double w = 0;
-        for (unsigned char c : cp) w += f->glyphs[c].advance;
-        return {static_cast<int>(std::lround(w * s)), static_cast<int>(std::lround((f->ascent + f->descent) * s)) + 1};
+        return {strokedLength(*f, s, cp), static_cast<int>(std::lround((f->ascent + f->descent) * s)) + 1};
     }
     int k = bitmapScale();
     return {static_cast<int>(cp.size()) * 8 * k, 8 * k};
@@ -96,6 +96,32 @@ Placement place(int x, int y, Extent e) {
     int left = gfx.justifyH == CENTER_TEXT ? x - sw / 2 : gfx.justifyH == RIGHT_TEXT ? x - sw + 1 : x;
     int top = gfx.justifyV == CENTER_TEXT ? y - sh / 2 : gfx.justifyV == TOP_TEXT ? y : y - sh + 1;
     return {left, top, sh, vertical};
+}
+
+// The ink of a pixel glyph in row v of the text box (0 the top), as columns from `left` on,
+// in bit 0 up: column left + i is bit i.
+std::uint32_t pixelRow(const fonts::PixelFace& face, const fonts::PixelGlyph& g, int v) {
+    const int r = g.top - (face.ascent - 1 - v);
+    if (r < 0 || r >= g.height) return 0;
+    std::uint32_t bits = 0;
+    for (int x = 0; x < 16; ++x)
+        if (g.rows[r] & (0x8000u >> x)) bits |= 1u << x;
+    return bits;
+}
+
+// Whether glyph b at column `left` touches glyph a at `aLeft` (which stands left of it): an
+// inked pixel of one beside an inked pixel of the other, across a corner too.
+bool touches(const fonts::PixelFace& face, const fonts::PixelGlyph& a, int aLeft, const fonts::PixelGlyph& b, int left) {
+    const int shift = left - aLeft;
+    if (shift < 0 || shift > 16) return false;
+    const int rows = face.ascent + face.descent;
+    for (int v = 0; v < rows; ++v) {
+        std::uint32_t near = 0;  // a's ink in rows v - 1 .. v + 1, widened by a column each side
+        for (int w = v - 1; w <= v + 1; ++w) near |= pixelRow(face, a, w);
+        near |= near << 1 | near >> 1;
+        if (near & (pixelRow(face, b, v) << shift)) return true;
+    }
+    return false;
 }
 
 void drawStrokeGlyph(const Placement& p, const fonts::StrokeFont& f, unsigned char ch, double pen, double s, int c) {
@@ -141,21 +167,42 @@ void outtextxy(int x, int y, const char* text) {
     const int c = gfx.colour;
     gfx.dirty = true;
     if (const auto* face = pixelFace()) {
+        if (detail::pixelFaceTexts) detail::pixelFaceTexts->push_back(text);
         const double s = strokeScale(SMALL_FONT, 4);
-        int pen = 0;  // whole pixels, so every glyph stands on the pixel grid
-        for (unsigned char ch : cp) {
+        double pen = 0;  // pixels, as the strokes advance
+        int shaftEnd = -1;  // where a hyphen before ">" ends, to be drawn on to the arrow's tip
+        const fonts::PixelGlyph* previous = nullptr;
+        int previousLeft = 0;
+        for (size_t i = 0; i < cp.size(); ++i) {
+            const unsigned char ch = static_cast<unsigned char>(cp[i]);
             const auto& g = face->glyphs[ch];
+            const double advance = fonts::kStrokeSmall.glyphs[ch].advance * s;
             if (!g.present) {  // a code the pixel face lacks is drawn with the strokes
                 drawStrokeGlyph(p, fonts::kStrokeSmall, ch, pen, s, c);
-                pen += pixelAdvance(*face, ch);
+                pen += advance;
+                previous = nullptr;
                 continue;
             }
+            // The glyph centred in its advance, on the pixel grid; one column further on when
+            // it would touch the glyph before it there.
+            int left = static_cast<int>(std::lround(pen + (advance - g.width) / 2.0));
+            if (previous && touches(*face, *previous, previousLeft, g, left)) ++left;
+            previous = &g;
+            previousLeft = left;
+            int tipRow = -1, tipColumn = -1;
             for (int r = 0; r < g.height; ++r) {
                 const int v = face->ascent - 1 - (g.top - r);
                 for (int x = 0; x < 16; ++x)
-                    if (g.rows[r] & (0x8000u >> x)) p.plotUV(pen + x, v, c);
+                    if (g.rows[r] & (0x8000u >> x)) {
+                        p.plotUV(left + x, v, c);
+                        if (x > tipColumn) tipColumn = x, tipRow = v;
+                    }
             }
-            pen += g.advance;
+            // A hyphen and a ">" make one arrow: the hyphen's row runs on to the point.
+            if (shaftEnd >= 0 && ch == '>' && tipRow == face->ascent - 1 - face->glyphs['-'].top)
+                for (int u = shaftEnd + 1; u < left + tipColumn; ++u) p.plotUV(u, tipRow, c);
+            shaftEnd = ch == '-' && i + 1 < cp.size() && cp[i + 1] == '>' ? left + g.width - 1 : -1;
+            pen += advance;
         }
         return;
     }

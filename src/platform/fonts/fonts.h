@@ -22,9 +22,11 @@ struct StrokeFont {
 };
 
 // A glyph drawn pixel by pixel: `height` rows from `top` (rows above the baseline row, which
-// is row 0) downwards, each a row of pixels from bit 15 (the glyph's left edge) on.
+// is row 0) downwards, each a row of pixels from bit 15 (the glyph's leftmost inked column) on,
+// `width` columns wide. The face has no advances of its own: its text takes the advances of
+// the small stroked font, and each glyph stands centred in its advance.
 struct PixelGlyph {
-    signed char advance;
+    signed char width;
     signed char top;
     unsigned char height;
     unsigned char present;
