@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The installation and the Debian package as a packager and a player meet them. A fresh build
-# tree for the prefix /usr builds only the `nelavi` target (as tools/play.sh does); installing
-# it into a temporary prefix must still put every file in place. The AppStream file must pass
-# appstreamcli --pedantic and the package lintian, both without an error or a warning. Then
-# the package is unpacked: its dependencies, its files, the program there, the paths the
-# program and its manual page point to, the changelog and the copyright file.
+# tree of the `package` preset (the prefix /usr) builds only the `nelavi` target, as
+# tools/play.sh does; installing it into a temporary prefix must still put every file in place.
+# The AppStream file must pass appstreamcli --pedantic and the package lintian, both without an
+# error or a warning. Then the package is unpacked: its dependencies, its files, the program
+# there, the paths the program and its manual page point to, the changelog and the copyright
+# file.
 #   package_test.sh SOURCE-DIR
 set -euo pipefail
 src=$(cd "$1" && pwd)
@@ -17,8 +18,7 @@ done
 
 # 1. Only the program built, then installed.
 build="$out/build"
-cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DNELAVI_TESTS=OFF \
-      -DNELAVI_BENCH=OFF >"$out/configure.log" 2>&1 || { cat "$out/configure.log"; fail "configuring"; }
+(cd "$src" && cmake --preset package -B "$build") >"$out/configure.log" 2>&1 || { cat "$out/configure.log"; fail "configuring"; }
 cmake --build "$build" --target nelavi -j8 >"$out/build.log" 2>&1 || { tail -30 "$out/build.log"; fail "building nelavi"; }
 cmake --install "$build" --prefix "$out/prefix" >"$out/install.log" 2>&1 \
   || { tail -30 "$out/install.log"; fail "cmake --install after building only nelavi"; }
