@@ -102,8 +102,14 @@ void checkScreen(std::uint64_t expected, int line) {
 }
 
 int compareReplay(const RecordingHeader& recorded, int code) {
-    const std::string outcome = currentOutcome();
-    const bool sameEnd = recorded.outcome == outcome && recorded.exitCode == code;
+    std::string outcome = currentOutcome();
+    // A recording kept for the best list also says what its game entered there.
+    std::string recordedOutcome = recorded.outcome;
+    if (!recorded.entered.empty()) {
+        recordedOutcome += ", entered \"" + recorded.entered + "\"";
+        outcome += lastEnteredLine().empty() ? ", entered nothing" : ", entered \"" + lastEnteredLine() + "\"";
+    }
+    const bool sameEnd = recordedOutcome == outcome && recorded.exitCode == code;
     if (sameEnd && rt.screenDiffers.empty()) return code;
     std::string line = "the replay of " + rt.opts.replay;
     if (sameEnd) {
@@ -111,7 +117,7 @@ int compareReplay(const RecordingHeader& recorded, int code) {
     } else {
         line += " ended otherwise than recorded: ";
         if (recorded.exitCode < 0) line += "the recording has no outcome (it was cut short); ";
-        else line += "recorded " + recorded.outcome + ", exit code " + std::to_string(recorded.exitCode) + "; ";
+        else line += "recorded " + recordedOutcome + ", exit code " + std::to_string(recorded.exitCode) + "; ";
         line += "replayed " + outcome + ", exit code " + std::to_string(code);
         if (!rt.screenDiffers.empty()) line += "; " + rt.screenDiffers;
     }

@@ -569,6 +569,11 @@ private:
             toggleFullscreen();
             return;
         }
+        if (playsRecording()) {
+            // A recording plays: the player's keys do not reach the game; ESC ends the watching.
+            if (watching() && k.scancode == SDL_SCANCODE_ESCAPE) endWatching();
+            return;
+        }
         if (k.scancode == SDL_SCANCODE_PAUSE || k.scancode == SDL_SCANCODE_SCROLLLOCK) return;  // Ctrl-Break does nothing
         for (const auto& s : kSpecialKeys) {
             if (s.sdl != k.scancode) continue;
@@ -590,6 +595,7 @@ private:
     }
 
     void textInput(const char* utf8) {
+        if (playsRecording()) return;
         for (unsigned char c : toCp437(utf8)) {
             if (c == '?' && std::string(utf8).find('?') == std::string::npos) continue;  // not in code page 437
             int scan = pendingScan_;

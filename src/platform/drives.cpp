@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/messages.h"
+#include "platform/recording.h"
 #include "platform/runtime.h"
 
 namespace plat {
@@ -27,11 +28,14 @@ std::string dataDir() {
 
 const char* kTempInfix = ".tmp";
 
-// Removes NAME.tmpPID files of runs that no longer live: a run killed while it wrote.
+// Removes NAME.tmpPID files of runs that no longer live: a run killed while it wrote. NAME may
+// lie in a directory of the data directory.
 void removeStaleTemporaries(const std::string& name) {
-    DIR* dir = ::opendir(dataDir().c_str());
+    const size_t slash = name.rfind('/');
+    const std::string folder = slash == std::string::npos ? "" : name.substr(0, slash + 1);
+    DIR* dir = ::opendir((dataDir() + "/" + folder).c_str());
     if (!dir) return;
-    const std::string prefix = name + kTempInfix;
+    const std::string prefix = name.substr(folder.size()) + kTempInfix;
     while (const dirent* e = ::readdir(dir)) {
         const std::string entry = e->d_name;
         if (entry.size() <= prefix.size() || entry.compare(0, prefix.size(), prefix) != 0) continue;
@@ -39,7 +43,7 @@ void removeStaleTemporaries(const std::string& name) {
         if (pid.size() > 9 || pid.find_first_not_of("0123456789") != std::string::npos) continue;
         const long p = std::stol(pid);
         if (p == ::getpid() || (p > 0 && (::kill(static_cast<pid_t>(p), 0) == 0 || errno == EPERM))) continue;
-        std::remove(dataPath(entry).c_str());
+        std::remove(dataPath(folder + entry).c_str());
     }
     ::closedir(dir);
 }
@@ -72,6 +76,7 @@ void setdisk(int drive) {
 std::string dataPath(const std::string& name) { return dataDir() + "/" + name; }
 
 std::FILE* openDataFile(const std::string& name) {
+    noteDataRead(name);
     int fd = openRegular(dataPath(name));
     if (fd < 0) return nullptr;
     std::FILE* f = ::fdopen(fd, "rb");
@@ -81,6 +86,7 @@ std::FILE* openDataFile(const std::string& name) {
 
 DataRead readDataFileLines(const std::string& name, size_t maxLength,
                            const std::function<bool(const std::string&)>& line, std::string* why) {
+    noteDataRead(name);
     int fd = openRegular(dataPath(name));
     if (fd < 0) {
         if (why) *why = reason(errno);
@@ -128,10 +134,12 @@ long long diskSpace = -1;
 
 void limitDiskSpace(long long bytes) { diskSpace = bytes; }
 
-bool writeDataFileAtomic(const std::string& name, const std::string& content) {
+bool writeDataFileAtomic(const std::string& name, const std::string& content, std::string* whyNot) {
     const std::string target = dataPath(name);
+    noteDataWritten(name);
     auto fail = [&](const std::string& why) {
-        if (!unwritableToldAtStart) tellOnce("cannot write " + target + " (" + why + "); the old file is kept");
+        if (whyNot) *whyNot = why;
+        else if (!unwritableToldAtStart) tellOnce("cannot write " + target + " (" + why + "); the old file is kept");
         return false;
     };
     struct stat st{};
@@ -166,7 +174,10 @@ bool writeDataFileAtomic(const std::string& name, const std::string& content) {
     return true;
 }
 
-bool removeDataFile(const std::string& name) { return std::remove(dataPath(name).c_str()) == 0; }
+bool removeDataFile(const std::string& name) {
+    noteDataWritten(name);
+    return std::remove(dataPath(name).c_str()) == 0;
+}
 
 DriveProbe probeDataDirectory() {
     // A new, empty file that is removed at once; nothing that was there is touched.
@@ -180,6 +191,8 @@ DriveProbe probeDataDirectory() {
     std::remove(probe.c_str());
     return DriveProbe::Writable;
 }
+
+bool dataDirectoryWritable() { return !unwritableToldAtStart; }
 
 bool checkDataDirectory(std::string& why) {
     const std::string dir = dataDir();

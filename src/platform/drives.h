@@ -26,8 +26,10 @@ DataRead readDataFileLines(const std::string& name, size_t maxLength,
 // Replaces a data file whole: writes a temporary file beside it, flushes it and renames it
 // over the old one, so the file is always either old or new. False (old file untouched, and
 // the player told once why) when the write fails or the name is taken by something that is
-// no regular file. Temporaries that a killed run left behind are removed first.
-bool writeDataFileAtomic(const std::string& name, const std::string& content);
+// no regular file. Temporaries that a killed run left behind are removed first. With `why`
+// the caller is told why instead of the player. `name` may lie in a directory of the data
+// directory ("replays/index").
+bool writeDataFileAtomic(const std::string& name, const std::string& content, std::string* why = nullptr);
 bool removeDataFile(const std::string& name);
 // For tests: a full disk after `bytes` more bytes of data files (negative lifts the limit).
 void limitDiskSpace(long long bytes);
@@ -39,5 +41,7 @@ DriveProbe probeDataDirectory();
 // Checks the data directory at start: false (and `why`) when it does not exist or is no
 // directory; a directory the program cannot write is told once and play goes on.
 bool checkDataDirectory(std::string& why);
+// Whether the start-up check found the data directory writable.
+bool dataDirectoryWritable();
 
 }  // namespace plat

@@ -9,6 +9,7 @@ namespace plat {
 namespace {
 std::set<std::string> said;
 std::vector<std::string> atExit;
+bool mutedMessages = false;
 
 // The length of the UTF-8 sequence starting at s[i], or 0 when it is not a valid one.
 size_t utf8Length(const std::string& s, size_t i) {
@@ -39,8 +40,10 @@ std::string printable(const std::string& text) {
     return out;
 }
 
+void muteMessages(bool muted) { mutedMessages = muted; }
+
 void tellOnce(const std::string& text) {
-    if (!said.insert(text).second) return;
+    if (mutedMessages || !said.insert(text).second) return;
     std::fprintf(stderr, "nelavi: %s\n", printable(text).c_str());
     std::fflush(stderr);
 }

@@ -92,6 +92,19 @@ const OptionSpec kOptions[] = {
     {"--replay", nullptr, "FILE",
      "run the recording FILE (headless as fast as possible, or in the window) and compare its outcome",
      [](Options& o, const std::string& a) { o.replay = a; return std::string(); }},
+    {"--verify", nullptr, nullptr,
+     "replay the recording of every entry of the best list in the data directory, headless, and print one line "
+     "an entry: proved, differs (with both outcomes) or no recording; exit code 5 unless each recording proves its entry",
+     [](Options& o, const std::string&) { o.verify = true; return std::string(); }},
+    {"--watch", nullptr, "N",
+     "play the recording of place N of the best list in the window at real speed (F12 held: eight times as fast, ESC "
+     "ends it); no file of the data directory is changed",
+     [](Options& o, const std::string& a) {
+         return toInt(a, 1, 10, o.watch) ? std::string() : "--watch takes a place of the best list from 1 to 10";
+     }},
+    {"--keep-replays", nullptr, nullptr,
+     "headless: keep every game's recording in replays/ of the data directory, as the window always does",
+     [](Options& o, const std::string&) { o.keepReplays = true; return std::string(); }},
     {"--no-display", nullptr, nullptr, "behave as on a machine without a 640x480 16-colour screen",
      [](Options& o, const std::string&) { o.noDisplay = true; return std::string(); }},
 };
@@ -158,7 +171,7 @@ constexpr const char* kExitCodes[][2] = {
     {"2", "a bad command line, script or data directory"},
     {"3", "headless: the script was used up, or --max-seconds passed"},
     {"4", "a file the automation asked for (shot, text, state, --wav, --record) could not be written"},
-    {"5", "--replay: the run ended otherwise than its recording says"},
+    {"5", "--replay, --watch: the run ended otherwise than its recording says; --verify: an entry is not proved by its recording"},
 };
 
 }  // namespace

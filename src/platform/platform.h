@@ -8,6 +8,7 @@
 #include "platform/keyboard.h"
 #include "platform/messages.h"
 #include "platform/recording.h"
+#include "platform/replays.h"
 #include "platform/runtime.h"
 #include "platform/saved_area.h"
 #include "platform/speaker.h"

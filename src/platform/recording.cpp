@@ -1,13 +1,19 @@
 #include "platform/recording.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <fstream>
+#include <set>
+#include <sstream>
 
 #include "platform/cp437.h"
+#include "platform/drives.h"
 #include "platform/keyboard.h"
 #include "platform/runtime.h"
+#include "platform/runtime_state.h"
 #include "platform/timing.h"
 
 namespace plat {
@@ -16,9 +22,27 @@ namespace {
 
 OutcomeReporter outcomeReporter = nullptr;
 std::deque<std::uint16_t> held;
-std::FILE* file = nullptr;
-bool writeFailed = false;
 long long pollsAtLastKey = 0;
+
+// Where the run is written as it goes: the file of --record and the stream of the game kept
+// in the data directory. Every line goes to both.
+struct Sink {
+    std::FILE* file = nullptr;
+    bool failed = false;
+    int error = 0;
+};
+Sink explicitSink, streamSink;
+
+// The data files this run has read or written so far: only the first read of each, before the
+// run changed it, says what the data directory held.
+std::set<std::string> dataSeen;
+// The largest data file a recording carries; a longer one is carried cut to this length.
+constexpr size_t kLongestNotedFile = 256 * 1024;
+
+bool endNoted = false;  // the moment the run ended is written once, to both files
+int gameEnds = 0;
+int endAtGameEnd = 0;
+std::string lastEntered;
 
 // The name a script gives the key, or its code when no name or character gives exactly it.
 std::string keyText(std::uint16_t code) {
@@ -34,9 +58,18 @@ std::string keyText(std::uint16_t code) {
     return hex;
 }
 
+void lineTo(Sink& sink, const std::string& text) {
+    if (!sink.file || sink.failed) return;
+    errno = 0;
+    if (std::fputs(text.c_str(), sink.file) < 0 || std::fputc('\n', sink.file) < 0 || std::fflush(sink.file) != 0) {
+        sink.failed = true;
+        sink.error = errno ? errno : EIO;
+    }
+}
+
 void line(const std::string& text) {
-    if (!file) return;
-    if (std::fputs((text + "\n").c_str(), file) < 0 || std::fflush(file) != 0) writeFailed = true;
+    lineTo(explicitSink, text);
+    lineTo(streamSink, text);
 }
 
 void noteMoment(bool beforeTest) {
@@ -44,6 +77,71 @@ void noteMoment(bool beforeTest) {
     if (polls > pollsAtLastKey) line("polls " + std::to_string(polls - pollsAtLastKey));
     pollsAtLastKey = polls;
     line(beforeTest ? "before" : "at " + std::to_string(clockMicros()));
+}
+
+void noteEnd() {
+    if (!endNoted) noteMoment(false);
+    endNoted = true;
+}
+
+void header(Sink& sink, const std::vector<std::pair<std::string, std::string>>& options) {
+    lineTo(sink, "# recorded by nelavi " NELAVI_VERSION);
+    for (const auto& [name, value] : options) lineTo(sink, "# option " + name + " " + value);
+}
+
+void footer(Sink& sink, int exitCode) {
+    lineTo(sink, "exit " + std::to_string(exitCode));
+    lineTo(sink, "# outcome " + currentOutcome());
+    lineTo(sink, "# exit code " + std::to_string(exitCode));
+}
+
+bool closeSink(Sink& sink) {
+    bool ok = !sink.failed;
+    if (sink.file && std::fclose(sink.file) != 0 && ok) {
+        ok = false;
+        sink.error = errno ? errno : EIO;
+    }
+    sink.file = nullptr;
+    return ok;
+}
+
+// A data file's line in a comment: backslashes doubled, control bytes as \xNN; a lone
+// backslash at the end says that this last line of the file had no line end.
+std::string escapedDataLine(const std::string& text, bool lineEnd) {
+    std::string out;
+    for (unsigned char c : text) {
+        if (c == '\\') {
+            out += "\\\\";
+        } else if (c < 0x20 || c == 0x7F) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    if (!lineEnd) out += '\\';
+    return out;
+}
+
+// The reverse of escapedDataLine: the text, and whether a line end follows it.
+std::string unescapedDataLine(const std::string& text, bool& lineEnd) {
+    std::string out;
+    lineEnd = true;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\') {
+            out += text[i];
+        } else if (i + 1 == text.size()) {
+            lineEnd = false;
+        } else if (text[i + 1] == 'x' && i + 3 < text.size()) {
+            out += static_cast<char>(std::strtol(text.substr(i + 2, 2).c_str(), nullptr, 16));
+            i += 3;
+        } else {
+            out += text[i + 1];
+            ++i;
+        }
+    }
+    return out;
 }
 
 }  // namespace
@@ -59,7 +157,7 @@ void releaseHeldKeys(bool beforeTest) {
         const std::uint16_t code = held.front();
         held.pop_front();
         if (!pressKey(code)) continue;  // a full buffer drops it, then and in a replay
-        if (file) {
+        if (explicitSink.file || streamSink.file) {
             noteMoment(beforeTest);
             // The screen the key meets, so that a replay finds a drawing that went otherwise at
             // the key where it begins.
@@ -72,40 +170,128 @@ void releaseHeldKeys(bool beforeTest) {
     }
 }
 
+std::vector<std::pair<std::string, std::string>> shapingOptions(long long startSeconds) {
+    std::vector<std::pair<std::string, std::string>> shaping;
+    const Options& o = options();
+    if (o.warp > 0) shaping.push_back({"--warp", std::to_string(o.warp)});
+    if (!o.name.empty()) shaping.push_back({"--name", o.name});
+    if (o.maxSecondsGiven) shaping.push_back({"--max-seconds", std::to_string(o.maxSeconds)});
+    shaping.push_back({"--clock", clockText(startSeconds)});
+    return shaping;
+}
+
 bool startRecording(const std::string& path, const std::vector<std::pair<std::string, std::string>>& options) {
-    file = std::fopen(path.c_str(), "w");
-    if (!file) return false;
-    writeFailed = false;
-    pollsAtLastKey = 0;
-    line("# recorded by nelavi " NELAVI_VERSION);
-    for (const auto& [name, value] : options) line("# option " + name + " " + value);
-    return !writeFailed;
+    explicitSink = Sink{};
+    explicitSink.file = std::fopen(path.c_str(), "w");
+    if (!explicitSink.file) return false;
+    header(explicitSink, options);
+    return !explicitSink.failed;
 }
 
 bool finishRecording(int exitCode) {
-    if (!file) return true;
-    noteMoment(false);
-    line("exit " + std::to_string(exitCode));
-    line("# outcome " + currentOutcome());
-    line("# exit code " + std::to_string(exitCode));
-    const bool ok = !writeFailed && std::fclose(file) == 0;
-    file = nullptr;
+    if (!explicitSink.file) return true;
+    noteEnd();
+    footer(explicitSink, exitCode);
+    return closeSink(explicitSink);
+}
+
+bool startStream(const std::string& path, const std::vector<std::pair<std::string, std::string>>& options,
+                 std::string& why) {
+    streamSink = Sink{};
+    errno = 0;
+    streamSink.file = std::fopen(path.c_str(), "w");
+    if (!streamSink.file) {
+        why = std::strerror(errno ? errno : EIO);
+        return false;
+    }
+    header(streamSink, options);
+    return streamWhole(why);
+}
+
+bool streaming() { return streamSink.file != nullptr; }
+
+bool streamWhole(std::string& why) {
+    if (!streamSink.failed) return true;
+    why = std::strerror(streamSink.error);
+    return false;
+}
+
+bool finishStream(int exitCode, std::string& why) {
+    if (!streamSink.file) return true;
+    noteEnd();
+    footer(streamSink, exitCode);
+    const bool ok = closeSink(streamSink);
+    if (!ok) why = std::strerror(streamSink.error);
     return ok;
 }
 
 void resetRecording() {
     held.clear();
-    if (file) std::fclose(file);
-    file = nullptr;
+    for (Sink* s : {&explicitSink, &streamSink}) {
+        if (s->file) std::fclose(s->file);
+        *s = Sink{};
+    }
     pollsAtLastKey = 0;
+    endNoted = false;
+    dataSeen.clear();
+    gameEnds = 0;
+    endAtGameEnd = 0;
+    lastEntered.clear();
 }
 
-bool readRecordingHeader(const std::string& path, RecordingHeader& out, std::string& why) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        why = "cannot read the recording " + path;
-        return false;
+void noteDataRead(const std::string& name) {
+    if (!explicitSink.file && !streamSink.file) return;
+    if (!dataSeen.insert(name).second) return;
+    std::FILE* f = openDataFile(name);
+    if (!f) {
+        line("# data " + name + (errno == ENOENT ? " missing" : " unreadable"));
+        return;
     }
+    std::string content;
+    char buf[4096];
+    size_t n;
+    while (content.size() < kLongestNotedFile && (n = std::fread(buf, 1, sizeof buf, f)) > 0) content.append(buf, n);
+    const bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    if (failed) {
+        line("# data " + name + " unreadable");
+        return;
+    }
+    if (content.size() > kLongestNotedFile) content.resize(kLongestNotedFile);
+    line("# data " + name + " file");
+    size_t start = 0;
+    while (start < content.size()) {
+        const size_t end = content.find('\n', start);
+        const bool lineEnd = end != std::string::npos;
+        line("# data " + name + ":" + escapedDataLine(content.substr(start, lineEnd ? end - start : std::string::npos), lineEnd));
+        start = lineEnd ? end + 1 : content.size();
+    }
+}
+
+void noteDataWritten(const std::string& name) { dataSeen.insert(name); }
+
+int noteGameEnd(const std::string& entered) {
+    ++gameEnds;
+    lastEntered = entered;
+    if (endAtGameEnd > 0 && gameEnds == endAtGameEnd) exitProgram(0);
+    return gameEnds;
+}
+
+void endReplayAtGameEnd(int number) { endAtGameEnd = number; }
+int gameEndCount() { return gameEnds; }
+
+std::string lastEnteredLine() { return lastEntered; }
+
+std::string gameEndFooter(int number, const std::string& entered) {
+    std::string s = "# ends at game end " + std::to_string(number) + "\n";
+    if (!entered.empty()) s += "# entered " + entered + "\n";
+    s += "# outcome " + currentOutcome() + "\n";
+    s += "# exit code 0\n";
+    return s;
+}
+
+bool parseRecordingHeader(const std::string& text, const std::string& path, RecordingHeader& out, std::string& why) {
+    std::istringstream in(text);
     out = RecordingHeader{};
     std::string l;
     bool first = true;
@@ -126,6 +312,25 @@ bool readRecordingHeader(const std::string& path, RecordingHeader& out, std::str
             out.outcome = l.substr(10);
         } else if (l.rfind("# exit code ", 0) == 0) {
             out.exitCode = std::atoi(l.substr(12).c_str());
+        } else if (l.rfind("# ends at game end ", 0) == 0) {
+            out.endsAtGameEnd = std::atoi(l.substr(19).c_str());
+        } else if (l.rfind("# entered ", 0) == 0) {
+            out.entered = l.substr(10);
+        } else if (l.rfind("# data ", 0) == 0) {
+            const std::string rest = l.substr(7);
+            const size_t colon = rest.find(':'), blank = rest.find(' ');
+            if (colon != std::string::npos && (blank == std::string::npos || colon < blank)) {
+                RecordedDataFile& f = out.data[rest.substr(0, colon)];
+                bool lineEnd = true;
+                f.content += unescapedDataLine(rest.substr(colon + 1), lineEnd);
+                if (lineEnd) f.content += '\n';
+            } else if (blank != std::string::npos) {
+                const std::string name = rest.substr(0, blank), state = rest.substr(blank + 1);
+                RecordedDataFile& f = out.data[name];
+                f.state = state == "file" ? RecordedDataFile::File
+                          : state == "missing" ? RecordedDataFile::Missing
+                                               : RecordedDataFile::Unreadable;
+            }
         }
     }
     if (first) {
@@ -133,6 +338,17 @@ bool readRecordingHeader(const std::string& path, RecordingHeader& out, std::str
         return false;
     }
     return true;
+}
+
+bool readRecordingHeader(const std::string& path, RecordingHeader& out, std::string& why) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        why = "cannot read the recording " + path;
+        return false;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    return parseRecordingHeader(text.str(), path, out, why);
 }
 
 }  // namespace plat

@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include <algorithm>
+#include <filesystem>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -25,6 +26,7 @@
 #include "platform/keyboard.h"
 #include "platform/messages.h"
 #include "platform/png.h"
+#include "platform/replays.h"
 #include "platform/script.h"
 #include "platform/speaker.h"
 #include "platform/timing.h"
@@ -62,6 +64,42 @@ void resetAll() {
 
 [[noreturn]] void exitProgram(int code) { throw ProgramExit{code}; }
 
+bool playsRecording() { return !rt.opts.replay.empty(); }
+bool watching() { return rt.opts.watch > 0; }
+[[noreturn]] void endWatching() {
+    rt.watchEnded = true;
+    exitProgram(kExitOk);
+}
+
+namespace {
+
+// A data directory of the replay's own, holding the data files as the recorded run found
+// them; empty with `why` when it cannot be made.
+std::string replayDataDirectory(const RecordingHeader& recorded, std::string& why) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    std::string dir = (fs::temp_directory_path(error) / "nelavi-replay-XXXXXX").string();
+    if (error || !::mkdtemp(dir.data())) {
+        why = "cannot make a data directory for the replay (" + std::string(std::strerror(errno)) + ")";
+        return "";
+    }
+    for (const auto& [name, file] : recorded.data) {
+        if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..") continue;
+        const std::string path = dir + "/" + name;
+        bool ok = true;
+        if (file.state == RecordedDataFile::File) ok = writeWhole(path, file.content);
+        else if (file.state == RecordedDataFile::Unreadable) ok = ::mkdir(path.c_str(), 0755) == 0;  // no file to read
+        if (!ok) {
+            why = "cannot write " + path + " (" + std::strerror(errno ? errno : EIO) + ")";
+            fs::remove_all(dir, error);
+            return "";
+        }
+    }
+    return dir;
+}
+
+}  // namespace
+
 const Options& options() { return rt.opts; }
 bool displayAvailable() { return rt.backend && rt.backend->hasDisplay(); }
 std::string displayProblem() { return rt.backend ? rt.backend->displayProblem() : "no backend"; }
@@ -92,9 +130,19 @@ int run(int argc, char** argv, EntryPoint entry) {
         applySettings(rt.opts);
         if (rt.opts.dataDir.empty()) rt.opts.dataDir = defaultDataDirectory();
     }
+    if (rt.opts.verify && rt.opts.dataDir.empty()) rt.opts.dataDir = defaultDataDirectory();
     if (std::string why; !checkDataDirectory(why)) {
         std::cerr << "nelavi: " << printable(why) << "\n";
         return kExitUsage;
+    }
+    if (rt.opts.verify) return verifyBestList(entry);
+    if (rt.opts.watch > 0) {
+        std::string why;
+        rt.opts.replay = recordingOfPlace(rt.opts.watch, why);
+        if (rt.opts.replay.empty()) {
+            std::cerr << "nelavi: " << printable(why) << "\n";
+            return kExitUsage;
+        }
     }
     RecordingHeader recorded;
     if (!rt.opts.replay.empty()) {
@@ -108,6 +156,13 @@ int run(int argc, char** argv, EntryPoint entry) {
                 if (std::string e = applyRecordedOption(rt.opts, name, value); !e.empty() && why.empty())
                     why = rt.opts.replay + ": " + e;
             rt.opts.script = rt.opts.replay;
+            endReplayAtGameEnd(recorded.endsAtGameEnd);
+            // A recording that carries the data files its run read sets up a data directory
+            // of its own from them: the one given is neither read nor changed.
+            if (!recorded.data.empty()) {
+                rt.replayDataDir = replayDataDirectory(recorded, why);
+                if (!rt.replayDataDir.empty()) rt.opts.dataDir = rt.replayDataDir;
+            }
         }
         if (!why.empty()) {
             std::cerr << "nelavi: " << printable(why) << "\n";
@@ -138,18 +193,16 @@ int run(int argc, char** argv, EntryPoint entry) {
         }
     }
     if (!rt.opts.record.empty()) {
-        std::vector<std::pair<std::string, std::string>> shaping;
-        if (rt.opts.warp > 0) shaping.push_back({"--warp", std::to_string(rt.opts.warp)});
-        if (!rt.opts.name.empty()) shaping.push_back({"--name", rt.opts.name});
-        if (rt.opts.maxSecondsGiven) shaping.push_back({"--max-seconds", std::to_string(rt.opts.maxSeconds)});
-        shaping.push_back({"--clock", clockText(rt.startSeconds)});
-        if (!startRecording(rt.opts.record, shaping)) {
+        if (!startRecording(rt.opts.record, shapingOptions(rt.startSeconds))) {
             std::cerr << "nelavi: cannot write " << printable(rt.opts.record) << " (" << std::strerror(errno) << ")\n";
             return kExitOutputFailed;
         }
     }
     rt.backend = rt.opts.headless ? makeHeadlessBackend(rt.opts) : makeWindowBackend(rt.opts);
     rt.realBase = rt.backend->realMicros();
+    // Every game played is recorded into the data directory as it goes.
+    if (rt.opts.replay.empty() && (!rt.opts.headless || rt.opts.keepReplays) && rt.backend->hasDisplay())
+        startKeepingGames(rt.startSeconds);
 
     int code = 0;
     try {
@@ -159,11 +212,16 @@ int run(int argc, char** argv, EntryPoint entry) {
         code = e.code;
     }
     nosound();
+    finishKeepingGames(code);
     if (!rt.opts.record.empty() && !finishRecording(code)) {
         tellOnce("cannot write " + rt.opts.record + " whole");
         code = kExitOutputFailed;
     }
-    if (!rt.opts.replay.empty()) code = compareReplay(recorded, code);
+    if (!rt.opts.replay.empty() && !rt.watchEnded) code = compareReplay(recorded, code);
+    if (!rt.replayDataDir.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(rt.replayDataDir, ignored);
+    }
     if (rt.wav && !rt.wav->finish(rt.vnow)) {
         tellOnce("cannot write " + rt.opts.wav + " (" + std::strerror(errno ? errno : EIO) + ")");
         code = kExitOutputFailed;

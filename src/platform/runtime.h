@@ -15,6 +15,11 @@ struct ProgramExit {
     int code;
 };
 [[noreturn]] void exitProgram(int code);
+// Whether the run plays a recording (a replay, or watching one): the player's keys then do
+// not reach the game; and the player's end of watching one (ESC in the window).
+bool playsRecording();
+bool watching();
+[[noreturn]] void endWatching();
 
 // The program's entry point, given the command line.
 using EntryPoint = int (*)(int argc, char** argv);

@@ -42,6 +42,8 @@ struct Runtime {
     ShownScreen lastAlikeScreen;
     int lastAlikeLine = 0;
     std::string screenDiffers;
+    std::string replayDataDir;  // the data directory a replay set up from its recording, removed at the end
+    bool watchEnded = false;    // the player ended the watching of a recording (ESC)
 };
 extern Runtime rt;
 

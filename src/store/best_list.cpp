@@ -94,9 +94,8 @@ std::vector<BestListEntry> loadBestList() {
 
 bool entersList() { return gs.score > gs.tenthScore; }
 
-// The list with the current result entered: today's date, the current name, sorted in.
-std::vector<BestListEntry> listWithCurrentResult() {
-    std::vector<BestListEntry> list = loadBestList();
+// The current result: today's date, the current name.
+BestListEntry currentResult() {
     BestListEntry e{};
     e.points = gs.score;
     copyField(e.name, gs.playerName);
@@ -104,7 +103,13 @@ std::vector<BestListEntry> listWithCurrentResult() {
     std::snprintf(e.day, sizeof e.day, "%d", d.day);
     std::snprintf(e.month, sizeof e.month, "%d", d.month);
     std::snprintf(e.year, sizeof e.year, "%d", d.year);
-    list[kBestListLength - 1] = e;
+    return e;
+}
+
+// The list with the current result entered, sorted in.
+std::vector<BestListEntry> listWithCurrentResult() {
+    std::vector<BestListEntry> list = loadBestList();
+    list[kBestListLength - 1] = currentResult();
     sortBestList(list);
     return list;
 }
@@ -156,13 +161,21 @@ void readBestList() {
 
 void writeDefaultBestList() {
     if (!bestListWritable) return;
-    writeDataFileAtomic(kFileName, formatBestList(std::vector<BestListEntry>(kBestListLength, defaultBestListEntry())));
+    const std::string text = formatBestList(std::vector<BestListEntry>(kBestListLength, defaultBestListEntry()));
+    // The kept recordings follow the list: those of the entries gone are removed.
+    if (writeDataFileAtomic(kFileName, text)) bestListReplaced(text);
 }
 
+// The end of a game: its result enters the list or not, and its recording is kept for the
+// entry or among the last games.
 void recordBestListEntry() {
-    if (!entersList()) return;
+    if (!entersList()) return gameEnded("", "");
     std::vector<BestListEntry> list = listWithCurrentResult();
-    if (!bestListWritable) return;
+    if (!bestListWritable) return gameEnded("", "");
     // A failed write leaves the old file as it was; the game goes on.
-    writeDataFileAtomic(kFileName, formatBestList(list));
+    const std::string text = formatBestList(list);
+    if (!writeDataFileAtomic(kFileName, text)) return gameEnded("", "");
+    std::string entered = formatBestList({currentResult()});
+    entered.pop_back();  // its line end
+    gameEnded(entered, text);
 }

@@ -1,0 +1,418 @@
+#include "platform/replays.h"
+
+#include <dirent.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "platform/drives.h"
+#include "platform/messages.h"
+#include "platform/recording.h"
+#include "platform/runtime_state.h"
+
+namespace plat {
+
+namespace {
+
+constexpr const char* kFolder = "replays";
+constexpr const char* kIndex = "replays/index";
+constexpr const char* kStreamPrefix = ".playing-";
+constexpr int kKeptLast = 3;
+
+std::string streamName() { return std::string(kFolder) + "/" + kStreamPrefix + std::to_string(::getpid()) + ".rec"; }
+
+bool readWhole(const std::string& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::stringstream s;
+    s << in.rdbuf();
+    out = s.str();
+    return !in.bad();
+}
+
+bool exists(const std::string& name) {
+    struct stat st{};
+    return ::lstat(dataPath(name).c_str(), &st) == 0;
+}
+
+struct IndexLine {
+    std::vector<std::string> fields;  // the entry as besten.dat holds it
+    std::string file;                 // in replays/
+    std::string checksum;
+    bool used = false;
+};
+
+std::vector<IndexLine> readIndex() {
+    std::vector<IndexLine> lines;
+    std::string text;
+    if (!readWhole(dataPath(kIndex), text)) return lines;
+    std::istringstream in(text);
+    std::string l;
+    while (std::getline(in, l)) {
+        std::vector<std::string> f = entryFields(l);
+        if (f.size() < 3) continue;
+        IndexLine i;
+        i.checksum = f.back();
+        f.pop_back();
+        i.file = f.back();
+        f.pop_back();
+        if (i.file.find('/') != std::string::npos || i.file.empty() || i.file[0] == '.') continue;  // names no file of ours
+        i.fields = f;
+        lines.push_back(i);
+    }
+    return lines;
+}
+
+std::string joined(const std::vector<std::string>& fields, const char* between) {
+    std::string s;
+    for (const auto& f : fields) s += (s.empty() ? "" : between) + f;
+    return s;
+}
+
+// The entry as a person reads it: "120 Anna 24.12.2026".
+std::string shown(const std::vector<std::string>& f) {
+    if (f.size() != 5) return joined(f, " ");
+    return f[0] + " " + f[1] + " " + f[2] + "." + f[3] + "." + f[4];
+}
+
+// A file name made from the entry: points, name and date (year first), only letters, digits,
+// '_' and '-', and a number added when the name is taken.
+std::string fileNameFor(const std::vector<std::string>& f) {
+    auto clean = [](const std::string& s) {
+        std::string out;
+        for (unsigned char c : s) out += std::isalnum(c) || c == '_' || c == '-' ? static_cast<char>(c) : '_';
+        return out;
+    };
+    std::string base;
+    if (f.size() == 5) {
+        auto two = [](const std::string& s) { return s.size() == 1 ? "0" + s : s; };
+        base = clean(f[0]) + "-" + clean(f[1]) + "-" + clean(f[4]) + "-" + clean(two(f[3])) + "-" + clean(two(f[2]));
+    } else {
+        base = clean(joined(f, "-"));
+    }
+    if (base.size() > 60) base.resize(60);
+    std::string name = base + ".rec";
+    for (int n = 2; exists(std::string(kFolder) + "/" + name); ++n) name = base + "-" + std::to_string(n) + ".rec";
+    return name;
+}
+
+// Rewrites the index for the best list `listText`: each of its entries keeps the recording the
+// index had for it, or takes `fresh` when that is its own; recordings no entry keeps are removed.
+void rewriteIndex(const std::string& listText, const IndexLine* fresh) {
+    std::vector<IndexLine> pool = readIndex();
+    if (fresh) pool.push_back(*fresh);
+    std::string index;
+    std::istringstream in(listText);
+    std::string l;
+    while (std::getline(in, l)) {
+        const std::vector<std::string> f = entryFields(l);
+        for (IndexLine& i : pool) {
+            if (i.used || i.fields != f) continue;
+            i.used = true;
+            index += joined(f, " ") + " " + i.file + " " + i.checksum + "\n";
+            break;
+        }
+    }
+    std::string why;
+    if (!writeDataFileAtomic(kIndex, index, &why)) {
+        tellOnce("cannot write " + dataPath(kIndex) + " (" + why + "): the best list is kept, its recordings are not tied to it");
+        return;
+    }
+    for (const IndexLine& i : pool)
+        if (!i.used) removeDataFile(std::string(kFolder) + "/" + i.file);
+}
+
+void keepLast(const std::string& text) {
+    const std::string last = std::string(kFolder) + "/last-";
+    removeDataFile(last + std::to_string(kKeptLast) + ".rec");
+    for (int n = kKeptLast - 1; n >= 1; --n)
+        std::rename(dataPath(last + std::to_string(n) + ".rec").c_str(), dataPath(last + std::to_string(n + 1) + ".rec").c_str());
+    std::string why;
+    if (!writeDataFileAtomic(last + "1.rec", text, &why))
+        tellOnce("cannot keep the recording of the game in " + dataPath(last + "1.rec") + " (" + why + ")");
+}
+
+bool keeping = false;
+
+// A recording of the run so far that ends at this game end; false (said once) when the stream
+// could not be written whole.
+bool recordingSoFar(int gameEnd, const std::string& entered, std::string& text) {
+    std::string why;
+    if (!streamWhole(why) || !readWhole(dataPath(streamName()), text)) {
+        if (why.empty()) why = std::strerror(errno ? errno : EIO);
+        tellOnce("the recording of this game is lost: cannot write " + dataPath(streamName()) + " (" + why + ")");
+        return false;
+    }
+    text += gameEndFooter(gameEnd, entered);
+    return true;
+}
+
+// Removes the streams of runs that no longer live (killed while they played).
+void removeStaleStreams() {
+    DIR* dir = ::opendir(dataPath(kFolder).c_str());
+    if (!dir) return;
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string n = e->d_name;
+        const size_t p = std::strlen(kStreamPrefix);
+        if (n.size() <= p + 4 || n.compare(0, p, kStreamPrefix) != 0 || n.compare(n.size() - 4, 4, ".rec") != 0) continue;
+        const std::string pid = n.substr(p, n.size() - p - 4);
+        if (pid.empty() || pid.size() > 9 || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        const long id = std::stol(pid);
+        if (id == ::getpid() || ::kill(static_cast<pid_t>(id), 0) == 0 || errno == EPERM) continue;
+        removeDataFile(std::string(kFolder) + "/" + n);
+    }
+    ::closedir(dir);
+}
+
+}  // namespace
+
+std::vector<std::string> entryFields(const std::string& line) {
+    std::istringstream in(line);
+    std::vector<std::string> f;
+    std::string w;
+    while (in >> w) f.push_back(w);
+    return f;
+}
+
+std::string recordingChecksum(const std::string& text) {
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    for (unsigned char c : text) {
+        h ^= c;
+        h *= 0x100000001b3ull;
+    }
+    char hex[20];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
+    return hex;
+}
+
+void startKeepingGames(long long startSeconds) {
+    keeping = false;
+    if (!dataDirectoryWritable()) return;  // said at start: nothing is kept there
+    const std::string folder = dataPath(kFolder);
+    if (::mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) {
+        tellOnce("cannot record the games in " + folder + " (" + std::strerror(errno) + "): results are kept without recordings");
+        return;
+    }
+    removeStaleStreams();
+    std::string why;
+    if (!startStream(dataPath(streamName()), shapingOptions(startSeconds), why)) {
+        tellOnce("cannot record the games in " + folder + " (" + why + "): results are kept without recordings");
+        return;
+    }
+    keeping = true;
+}
+
+void finishKeepingGames(int exitCode) {
+    if (!keeping) return;
+    keeping = false;
+    std::string why;
+    const bool whole = finishStream(exitCode, why);
+    // A run that ended before any game end (the window closed mid-game) is kept as a game
+    // that entered nothing; its recording ends with the run.
+    if (whole && lastEnteredLine().empty() && gameEndCount() == 0) {
+        std::string text;
+        if (readWhole(dataPath(streamName()), text)) keepLast(text);
+    } else if (!whole) {
+        tellOnce("the recording of this game is lost: cannot write " + dataPath(streamName()) + " (" + why + ")");
+    }
+    removeDataFile(streamName());
+}
+
+void gameEnded(const std::string& enteredLine, const std::string& bestListText) {
+    const int number = noteGameEnd(enteredLine);  // a replay that ends here ends now
+    std::string text;
+    const bool recorded = keeping && recordingSoFar(number, enteredLine, text);
+    if (enteredLine.empty()) {
+        if (recorded) keepLast(text);
+        return;
+    }
+    IndexLine fresh;
+    bool kept = false;
+    if (recorded) {
+        fresh.fields = entryFields(enteredLine);
+        fresh.file = fileNameFor(fresh.fields);
+        fresh.checksum = recordingChecksum(text);
+        std::string why;
+        const std::string name = std::string(kFolder) + "/" + fresh.file;
+        kept = writeDataFileAtomic(name, text, &why);
+        if (!kept)
+            tellOnce("cannot keep the recording of " + shown(fresh.fields) + " in " + dataPath(name) + " (" + why +
+                     "): the result is in the best list without it");
+    }
+    // The index follows the best list also where this game has no recording: an entry that
+    // fell off takes its recording with it.
+    if (kept || exists(kIndex)) rewriteIndex(bestListText, kept ? &fresh : nullptr);
+}
+
+void bestListReplaced(const std::string& bestListText) {
+    if (!exists(kIndex)) return;
+    rewriteIndex(bestListText, nullptr);
+}
+
+namespace {
+
+struct ListEntry {
+    int place = 0;
+    std::vector<std::string> fields;
+    const IndexLine* recording = nullptr;
+};
+
+bool wholeNumber(const std::string& s) {
+    size_t i = s[0] == '-' || s[0] == '+' ? 1 : 0;
+    return i < s.size() && s.find_first_not_of("0123456789", i) == std::string::npos;
+}
+
+// The entries of besten.dat as the game reads them (the first ten lines of five fields with
+// points), each with the index line of its recording: the one that names the entry exactly,
+// or else the one that shares the most of points, name and date with it (two at least), so an
+// entry edited after its game is still tied to the recording that tells what it was.
+bool readEntries(std::vector<ListEntry>& entries, std::vector<IndexLine>& index, std::string& why) {
+    std::string text;
+    if (!readWhole(dataPath("besten.dat"), text)) {
+        why = "cannot read " + dataPath("besten.dat") + " (" + std::strerror(errno ? errno : EIO) + ")";
+        return false;
+    }
+    std::istringstream in(text);
+    std::string l;
+    while (entries.size() < 10 && std::getline(in, l)) {
+        std::vector<std::string> f = entryFields(l);
+        if (f.size() != 5 || !wholeNumber(f[0])) continue;
+        entries.push_back({static_cast<int>(entries.size()) + 1, f, nullptr});
+    }
+    index = readIndex();
+    for (ListEntry& e : entries)
+        for (IndexLine& i : index)
+            if (!i.used && i.fields == e.fields) {
+                i.used = true;
+                e.recording = &i;
+                break;
+            }
+    for (ListEntry& e : entries) {
+        if (e.recording) continue;
+        IndexLine* best = nullptr;
+        int bestShared = 1;
+        for (IndexLine& i : index) {
+            if (i.used || i.fields.size() != 5) continue;
+            const int shared = (i.fields[0] == e.fields[0]) + (i.fields[1] == e.fields[1]) +
+                               (i.fields[2] == e.fields[2] && i.fields[3] == e.fields[3] && i.fields[4] == e.fields[4]);
+            if (shared > bestShared) {
+                best = &i;
+                bestShared = shared;
+            }
+        }
+        if (best) {
+            best->used = true;
+            e.recording = best;
+        }
+    }
+    return true;
+}
+
+int runReplay(EntryPoint entry, const std::vector<std::string>& args) {
+    std::vector<std::string> all = {"nelavi"};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    return run(static_cast<int>(all.size()), argv.data(), entry);
+}
+
+}  // namespace
+
+int verifyBestList(EntryPoint entry) {
+    std::vector<ListEntry> entries;
+    std::vector<IndexLine> index;
+    std::string why;
+    if (!readEntries(entries, index, why)) {
+        std::cerr << "nelavi: " << printable(why) << "\n";
+        return kExitUsage;
+    }
+    // Every path is taken now: each replay starts the program afresh, with options of its own.
+    struct Check {
+        std::string line, path, text;
+        const ListEntry* entry;
+        bool found;
+    };
+    std::vector<Check> checks;
+    for (const ListEntry& e : entries) {
+        // An empty place holds the default entry, which the game shows blank.
+        if (e.fields == std::vector<std::string>{"0", "Wurmfreund_Nr1.", "24", "12", "1989"} && !e.recording) continue;
+        Check c{std::to_string(e.place) + ". " + shown(e.fields) + ": ", "", "", &e, false};
+        if (e.recording) {
+            c.path = dataPath(std::string(kFolder) + "/" + e.recording->file);
+            c.found = readWhole(c.path, c.text);
+        }
+        checks.push_back(c);
+    }
+    // A data directory for a recording that carries no data files of its own.
+    std::error_code error;
+    std::string empty = (std::filesystem::temp_directory_path(error) / "nelavi-verify-XXXXXX").string();
+    if (error || !::mkdtemp(empty.data())) {
+        std::cerr << "nelavi: cannot make a scratch directory for the replays (" << std::strerror(errno) << ")\n";
+        return kExitUsage;
+    }
+    bool allProved = true;
+    for (const Check& c : checks) {
+        if (!c.entry->recording) {
+            std::cout << printable(c.line) << "no recording\n";
+            continue;
+        }
+        if (!c.found) {
+            std::cout << printable(c.line) << "no recording (" << printable(c.path) << " is missing)\n";
+            continue;
+        }
+        const bool unchanged = recordingChecksum(c.text) == c.entry->recording->checksum;
+        muteMessages(true);
+        const int code = runReplay(entry, {"--headless", "--replay", c.path, "--data", empty});
+        muteMessages(false);
+        const std::vector<std::string> replayed = entryFields(lastEnteredLine());
+        const bool same = replayed == c.entry->fields;
+        if (unchanged && same && code == kExitOk) {
+            std::cout << printable(c.line) << "proved by " << printable(c.path) << "\n";
+            continue;
+        }
+        allProved = false;
+        std::string says = "differs: the list says " + shown(c.entry->fields) + ", the replay of " + c.path;
+        says += replayed.empty() ? " enters no result (exit code " + std::to_string(code) + ")" : " gives " + shown(replayed);
+        if (!unchanged) says += "; the recording was changed after it was kept";
+        else if (same) says += "; the replay ended otherwise than the recording says (exit code " + std::to_string(code) + ")";
+        std::cout << printable(c.line) << printable(says) << "\n";
+    }
+    if (checks.empty()) std::cout << "the best list holds no results\n";
+    std::cout.flush();
+    std::error_code ignored;
+    std::filesystem::remove_all(empty, ignored);
+    return allProved ? kExitOk : kExitReplayDiffers;
+}
+
+std::string recordingOfPlace(int place, std::string& why) {
+    std::vector<ListEntry> entries;
+    std::vector<IndexLine> index;
+    if (!readEntries(entries, index, why)) return "";
+    if (place < 1 || place > static_cast<int>(entries.size())) {
+        why = "the best list in " + dataPath("besten.dat") + " has no place " + std::to_string(place);
+        return "";
+    }
+    const ListEntry& e = entries[place - 1];
+    if (!e.recording) {
+        why = "place " + std::to_string(place) + " of the best list (" + shown(e.fields) + ") has no recording";
+        return "";
+    }
+    const std::string path = dataPath(std::string(kFolder) + "/" + e.recording->file);
+    if (!exists(std::string(kFolder) + "/" + e.recording->file)) {
+        why = "the recording of place " + std::to_string(place) + " (" + path + ") is missing";
+        return "";
+    }
+    return path;
+}
+
+}  // namespace plat

@@ -1,0 +1,40 @@
+// The recordings kept in replays/ of the data directory. Every game played in the window is
+// written there as it goes; when its result enters the best list the recording is kept under
+// a name made from the entry, and replays/index ties the entries to their recordings (one
+// line an entry: the entry's fields as besten.dat holds them, the recording's file name and
+// its checksum). The recordings of the last three games that entered nothing are kept as
+// last-1.rec (the newest) to last-3.rec.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/runtime.h"
+
+namespace plat {
+
+// The game calls these where a game ends and its result enters the best list or not, with
+// the entered line (empty for none) and the best list's text as now written; and when the
+// best list is replaced whole (erased). A recording or an index that cannot be written is
+// lost with one line on stderr; the best list is never touched here.
+void gameEnded(const std::string& enteredLine, const std::string& bestListText);
+void bestListReplaced(const std::string& bestListText);
+
+// The fields of a best-list line, separated by white space.
+std::vector<std::string> entryFields(const std::string& line);
+
+// The run's own part (runtime.cpp): the stream of the game is begun when a game is played in
+// the window (or headless with --keep-replays), and ended with the run.
+void startKeepingGames(long long startSeconds);
+void finishKeepingGames(int exitCode);
+
+// --verify: replays the recording of every entry of the best list and prints one line an
+// entry. Exit code 0 when each entry with a recording is proved, 5 otherwise.
+int verifyBestList(EntryPoint entry);
+// The kept recording of place N of the best list, or empty with `why`.
+std::string recordingOfPlace(int place, std::string& why);
+
+// The checksum the index keeps of a recording (64-bit FNV-1a, 16 hex digits).
+std::string recordingChecksum(const std::string& text);
+
+}  // namespace plat

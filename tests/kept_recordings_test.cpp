@@ -1,0 +1,313 @@
+// The recordings kept in replays/ of the data directory: every game recorded as it is played,
+// a result of the best list kept with its recording and tied to it by replays/index, --verify
+// replaying each entry, --watch playing one without changing the data directory.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+
+#include "bot.h"
+#include "program/program.h"
+#include "platform/platform.h"
+#include "screens/store_windows.h"
+#include "support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    std::string l;
+    while (std::getline(in, l)) out.push_back(l);
+    return out;
+}
+
+std::vector<std::string> filesIn(const std::string& dir) {
+    std::vector<std::string> names;
+    if (!fs::exists(dir)) return names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Every file of a directory tree with its content.
+std::map<std::string, std::string> treeOf(const std::string& dir) {
+    std::map<std::string, std::string> tree;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        tree[fs::relative(e.path(), dir).string()] = e.is_regular_file() ? test::readFile(e.path().string()) : "<dir>";
+    return tree;
+}
+
+struct Verified {
+    int code;
+    std::string out, err;
+};
+Verified verify(const std::string& dir) {
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    Verified v;
+    v.code = test::runEntry(programEntry, {"--verify", "--data", dir});
+    v.out = testing::internal::GetCapturedStdout();
+    v.err = testing::internal::GetCapturedStderr();
+    return v;
+}
+
+// A best list of ten results of -5 points: a game of no points at all enters it, so the
+// short games of the keys below make entries.
+std::string negativeList() {
+    std::string s;
+    for (int i = 0; i < 10; ++i) s += "-5 Alt 1 1 1990\n";
+    return s;
+}
+
+// Picture 3 with worms that run into the wall: the question "NOCH EIN SPIEL" comes at once;
+// J plays another game (its result enters), N goes to the exit screen (the second enters).
+const char* kTwoGames = "idle\nkey j\nidle\nkey n\n";
+
+std::string twoGamesDir(const std::string& name) {
+    std::string dir = test::freshDir(name);
+    test::writeFile(dir + "/besten.dat", negativeList());
+    test::runGame(dir, kTwoGames, {"--keep-replays", "--warp", "3", "--name", "Anna"});
+    return dir;
+}
+
+// The bot through pictures 9 and 10: a result of some hundred points, entered at the exit.
+std::string botGameDir(const std::string& name) {
+    std::string dir = test::freshDir(name);
+    bot::install();
+    test::runGame(dir, "", {"--keep-replays", "--warp", "9", "--max-seconds", "5000", "--name", "Bert"});
+    bot::remove();
+    return dir;
+}
+
+}  // namespace
+
+TEST(KeptRecordings, AResultOfTheBestListIsKeptWithItsRecordingAndProved) {
+    const std::string dir = botGameDir("bot");
+    const auto list = lines(test::readFile(dir + "/besten.dat"));
+    ASSERT_EQ(list.size(), 10u);
+    const auto fields = plat::entryFields(list[0]);
+    ASSERT_EQ(fields.size(), 5u);
+    ASSERT_GT(std::stoi(fields[0]), 100) << list[0];
+    // One recording named after the entry, the index line tying them, and no stream left over.
+    const std::string file = fields[0] + "-Bert-1990-01-01.rec";
+    EXPECT_EQ(filesIn(dir + "/replays"), (std::vector<std::string>{file, "index"}));
+    const std::string recording = test::readFile(dir + "/replays/" + file);
+    EXPECT_EQ(test::readFile(dir + "/replays/index"),
+              fields[0] + " Bert 1 1 1990 " + file + " " + plat::recordingChecksum(recording) + "\n");
+    // It carries what the run read from the data directory, and where it ends.
+    EXPECT_NE(recording.find("\n# data besten.dat missing\n"), std::string::npos);
+    EXPECT_NE(recording.find("\n# ends at game end 1\n# entered " + fields[0] + "  Bert "), std::string::npos);
+    const Verified v = verify(dir);
+    EXPECT_EQ(v.code, 0) << v.out << v.err;
+    EXPECT_EQ(v.out, "1. " + fields[0] + " Bert 1.1.1990: proved by " + dir + "/replays/" + file + "\n");
+    EXPECT_EQ(v.err, "");
+}
+
+TEST(KeptRecordings, VerifyCatchesAnEditedListOrRecordingAndNamesAMissingOne) {
+    const std::string made = twoGamesDir("two-games");
+    // Both games entered: two recordings of the same entry, the second numbered.
+    EXPECT_EQ(filesIn(made + "/replays"),
+              (std::vector<std::string>{"0-Anna-1990-01-01-2.rec", "0-Anna-1990-01-01.rec", "index"}));
+    const Verified good = verify(made);
+    EXPECT_EQ(good.code, 0) << good.out;
+    // The two entries proved, the eight places of the list the run found named without one.
+    EXPECT_EQ(std::count(good.out.begin(), good.out.end(), '\n'), 10) << good.out;
+    EXPECT_NE(good.out.find("\n3. -5 Alt 1.1.1990: no recording\n"), std::string::npos) << good.out;
+    EXPECT_EQ(good.out.find("differs"), std::string::npos) << good.out;
+
+    auto replaceFirst = [](std::string& text, const std::string& from, const std::string& to) {
+        const size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+    };
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& dir)> edit;
+        int code;
+        std::vector<std::string> said;  // in the lines of --verify
+    };
+    const std::vector<Case> cases = {
+        {"one point more in besten.dat",
+         [&](const std::string& d) {
+             std::string t = test::readFile(d + "/besten.dat");
+             replaceFirst(t, "0 Anna", "1 Anna");
+             test::writeFile(d + "/besten.dat", t);
+         },
+         5, {"1. 1 Anna 1.1.1990: differs: the list says 1 Anna 1.1.1990, the replay of", "gives 0 Anna 1.1.1990"}},
+        {"another name in besten.dat",
+         [&](const std::string& d) {
+             std::string t = test::readFile(d + "/besten.dat");
+             replaceFirst(t, "Anna", "Cleo");
+             test::writeFile(d + "/besten.dat", t);
+         },
+         5, {"differs: the list says 0 Cleo 1.1.1990", "gives 0 Anna 1.1.1990"}},
+        {"one key of a recording that changes the game",
+         [&](const std::string& d) {
+             std::string t = test::readFile(d + "/replays/0-Anna-1990-01-01.rec");
+             replaceFirst(t, "key j", "key n");  // the first game leaves instead of playing on
+             test::writeFile(d + "/replays/0-Anna-1990-01-01.rec", t);
+         },
+         5, {"0-Anna-1990-01-01.rec", "the recording was changed after it was kept"}},
+        {"one key of a recording that changes nothing the game shows",
+         [&](const std::string& d) {
+             std::string t = test::readFile(d + "/replays/0-Anna-1990-01-01-2.rec");
+             replaceFirst(t, "key n", "key N");
+             test::writeFile(d + "/replays/0-Anna-1990-01-01-2.rec", t);
+         },
+         5, {"0-Anna-1990-01-01-2.rec", "gives 0 Anna 1.1.1990; the recording was changed after it was kept"}},
+        {"a recording removed",
+         [&](const std::string& d) { fs::remove(d + "/replays/0-Anna-1990-01-01-2.rec"); },
+         0, {"no recording (" , "0-Anna-1990-01-01-2.rec is missing)", "proved by"}},
+        {"the index removed",
+         [&](const std::string& d) { fs::remove(d + "/replays/index"); },
+         0, {"1. 0 Anna 1.1.1990: no recording\n2. 0 Anna 1.1.1990: no recording\n"}},
+    };
+    for (const Case& c : cases) {
+        const std::string dir = test::freshDir("edited");
+        fs::remove_all(dir);
+        fs::copy(made, dir, fs::copy_options::recursive);
+        c.edit(dir);
+        const Verified v = verify(dir);
+        EXPECT_EQ(v.code, c.code) << c.what << "\n" << v.out;
+        EXPECT_EQ(std::count(v.out.begin(), v.out.end(), '\n'), 10) << c.what << "\n" << v.out;
+        for (const std::string& s : c.said) EXPECT_NE(v.out.find(s), std::string::npos) << c.what << ": " << s << "\n" << v.out;
+        EXPECT_EQ(v.err, "") << c.what;
+    }
+}
+
+TEST(KeptRecordings, AReplayNeedsTheDataFilesItsRecordingCarries) {
+    // The entries of the two games exist only because of the -5 list the run found: the
+    // recording's own data lines set up its replay; without them it goes otherwise.
+    const std::string dir = twoGamesDir("carries");
+    const std::string recording = dir + "/replays/0-Anna-1990-01-01.rec";
+    std::string stripped;
+    for (const std::string& l : lines(test::readFile(recording)))
+        if (l.rfind("# data besten.dat", 0) != 0) stripped += l + "\n";
+    const std::string bare = test::writeFile(test::freshDir("bare") + "/bare.rec", stripped);
+    const std::string elsewhere = test::freshDir("elsewhere");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(test::runEntry(programEntry, {"--headless", "--replay", recording, "--data", elsewhere}), 0);
+    EXPECT_EQ(test::runEntry(programEntry, {"--headless", "--replay", bare, "--data", elsewhere}), 5);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("ended otherwise than recorded"), std::string::npos) << err;
+    EXPECT_NE(err.find("entered nothing"), std::string::npos) << err;
+    // Both replays set up a data directory of their own and left the one given alone.
+    EXPECT_EQ(filesIn(elsewhere), std::vector<std::string>{});
+}
+
+TEST(KeptRecordings, DataFilesComeBackByteForByte) {
+    // Line ends of both kinds, control bytes, backslashes, a long line and no line end at the
+    // end: the replay's data directory holds the file as the run found it.
+    const std::vector<std::string> contents = {
+        "",
+        "100 Anna 1 1 1990",
+        "100 Anna 1 1 1990\r\n90 B\\x41 2 2 1991\n",
+        std::string("a\x01\x1b\x7f") + "\\\\b\n\n\n" + std::string(300, 'z') + "\n\\",
+    };
+    for (const std::string& content : contents) {
+        const std::string dir = test::freshDir("bytes");
+        test::writeFile(dir + "/besten.dat", content);
+        test::runGame(dir, "idle\nkey n\n", {"--warp", "3", "--record", dir + "/run.rec"});
+        plat::RecordingHeader h;
+        std::string why;
+        ASSERT_TRUE(plat::readRecordingHeader(dir + "/run.rec", h, why)) << why;
+        ASSERT_EQ(h.data.count("besten.dat"), 1u);
+        EXPECT_EQ(h.data["besten.dat"].state, plat::RecordedDataFile::File);
+        EXPECT_EQ(h.data["besten.dat"].content, content);
+        // Only the first read counts: the list is read again at the exit, after the run wrote it.
+        const std::string text = test::readFile(dir + "/run.rec");
+        size_t heads = 0;
+        for (size_t at = 0; (at = text.find("# data besten.dat file\n", at)) != std::string::npos; ++at) ++heads;
+        EXPECT_EQ(heads, 1u);
+    }
+}
+
+TEST(KeptRecordings, GamesThatEnterNothingKeepOnlyTheLastThree) {
+    const std::string dir = test::freshDir("last");
+    // Each run: picture 3 lost at once, N; nothing enters the default list with 0 points.
+    for (int run = 1; run <= 4; ++run)
+        test::runGame(dir, "idle\nkey n\n", {"--keep-replays", "--warp", "3", "--clock",
+                                             "1991-0" + std::to_string(run) + "-01T10:00:00"});
+    EXPECT_EQ(filesIn(dir + "/replays"), (std::vector<std::string>{"last-1.rec", "last-2.rec", "last-3.rec"}));
+    // The newest is last-1; the first run's is gone.
+    EXPECT_NE(test::readFile(dir + "/replays/last-1.rec").find("--clock 1991-04-01"), std::string::npos);
+    EXPECT_NE(test::readFile(dir + "/replays/last-3.rec").find("--clock 1991-02-01"), std::string::npos);
+    // Each of them replays to its end.
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(test::runEntry(programEntry, {"--headless", "--replay", dir + "/replays/last-2.rec", "--data",
+                                            test::freshDir("elsewhere")}),
+              0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST(KeptRecordings, ARecordingThatCannotBeWrittenIsLostWithOneLineAndTheResultKept) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& dir)> prepare;
+        const char* said;
+    };
+    static long long diskLeft;
+    const std::vector<Case> cases = {
+        // replays/ cannot be made: a file stands in its way, as a read-only place would.
+        {"no folder", [](const std::string& d) { test::writeFile(d + "/replays", "x"); }, "cannot record the games in"},
+        // The disk fills while the game runs: the list still fits, the recording does not.
+        {"full disk", [](const std::string&) { diskLeft = 400; }, "cannot keep the recording of 0 Tester 1.1.1990"},
+    };
+    for (const Case& c : cases) {
+        const std::string dir = test::freshDir("lost");
+        test::writeFile(dir + "/besten.dat", negativeList());
+        diskLeft = -1;
+        c.prepare(dir);
+        plat::setInputHook([] {
+            if (diskLeft >= 0) plat::limitDiskSpace(diskLeft);
+            diskLeft = -1;
+        });
+        testing::internal::CaptureStderr();
+        const int code = test::runGame(dir, "idle\nkey n\n", {"--keep-replays", "--warp", "3"});
+        const std::string err = testing::internal::GetCapturedStderr();
+        plat::setInputHook(nullptr);
+        EXPECT_EQ(code, 0) << c.what;
+        EXPECT_EQ(lines(test::readFile(dir + "/besten.dat"))[0], "0  Tester          1 1 1990") << c.what;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << c.what << "\n" << err;
+        EXPECT_NE(err.find(c.said), std::string::npos) << c.what << "\n" << err;
+        const Verified v = verify(dir);
+        EXPECT_EQ(v.code, 0) << c.what;
+        EXPECT_NE(v.out.find("1. 0 Tester 1.1.1990: no recording"), std::string::npos) << c.what << "\n" << v.out;
+    }
+}
+
+TEST(KeptRecordings, WatchingAnEntryPlaysItAndChangesNoFileOfTheDataDirectory) {
+    const std::string dir = twoGamesDir("watch");
+    const auto before = treeOf(dir);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(test::runEntry(programEntry, {"--headless", "--watch", "2", "--data", dir}), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(treeOf(dir), before);
+    // A place without a recording, and a data directory without a best list, are named.
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(test::runEntry(programEntry, {"--headless", "--watch", "3", "--data", dir}), 2);
+    EXPECT_EQ(test::runEntry(programEntry, {"--headless", "--watch", "1", "--data", test::freshDir("empty")}), 2);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("place 3 of the best list (-5 Alt 1.1.1990) has no recording"), std::string::npos) << err;
+    EXPECT_NE(err.find("cannot read " + test::scratchRoot() + "/empty/besten.dat"), std::string::npos) << err;
+}
+
+TEST(KeptRecordings, TheIndexFollowsTheBestList) {
+    // Erasing the list (main menu, LÖSCHEN) removes the recordings with their entries.
+    const std::string dir = twoGamesDir("erase");
+    EXPECT_EQ(test::runEntry(
+                  [](int, char**) {
+                      test::freshPlay();
+                      eraseBestList();
+                      return 0;
+                  },
+                  {"--headless", "--data", dir}),
+              0);
+    EXPECT_EQ(lines(test::readFile(dir + "/besten.dat"))[0], "0 Wurmfreund_Nr1. 24 12 1989");
+    EXPECT_EQ(filesIn(dir + "/replays"), (std::vector<std::string>{"index"}));
+    EXPECT_EQ(test::readFile(dir + "/replays/index"), "");
+}
