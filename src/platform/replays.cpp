@@ -372,7 +372,7 @@ int verifyBestList(EntryPoint entry) {
         }
         const bool unchanged = recordingChecksum(c.text) == c.entry->recording->checksum;
         muteMessages(true);
-        const int code = runReplay(entry, {"--headless", "--replay", c.path, "--data", empty});
+        const int code = runReplay(entry, {"--headless", "--replay", c.path, "--data", empty, "--shots", empty});
         muteMessages(false);
         const std::vector<std::string> replayed = entryFields(lastEnteredLine());
         const bool same = replayed == c.entry->fields;
