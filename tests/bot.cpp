@@ -32,10 +32,12 @@ bool isTarget(int i, int j) { return field::meets(getpixel(cellX(i), cellY(j))) 
 struct Dir {
     int di, dj;
     std::uint16_t key;
-    char heading, reverse;
+    Heading heading, reverse;
 };
-constexpr Dir kDirs[] = {{1, 0, KEY_RIGHT, 'r', 'l'}, {-1, 0, KEY_LEFT, 'l', 'r'},
-                         {0, -1, KEY_UP, 'o', 'u'},   {0, 1, KEY_DOWN, 'u', 'o'}};
+constexpr Dir kDirs[] = {{1, 0, KEY_RIGHT, Heading::Right, Heading::Left},
+                         {-1, 0, KEY_LEFT, Heading::Left, Heading::Right},
+                         {0, -1, KEY_UP, Heading::Up, Heading::Down},
+                         {0, 1, KEY_DOWN, Heading::Down, Heading::Up}};
 
 // The size of the free region reachable from a cell, up to a limit.
 int roomFrom(int si, int sj) {
@@ -67,7 +69,7 @@ const Dir* plan(int hi, int hj) {
     const int exitI = (615 - 12) / 9, exitJ = (174 - 30) / 9;
     for (int k = 0; k < 4; ++k) {
         const Dir& d = kDirs[k];
-        if (d.heading == 'r' && exitOpen && hi == exitI && hj == exitJ && gs.heading != 'l') return &d;
+        if (d.heading == Heading::Right && exitOpen && hi == exitI && hj == exitJ && gs.heading != Heading::Left) return &d;
         if (gs.heading == d.reverse) continue;
         int ni = hi + d.di, nj = hj + d.dj;
         if (!passable(ni, nj) || first[nj * kCols + ni] >= 0) continue;

@@ -162,7 +162,7 @@ TEST(GameScreen, ResetsKeepAndClearExactlyTheirFields) {
                 gs.stepDx = 0;
                 gs.stepDy = -9;
                 gs.probeDy = -9;
-                gs.heading = 'o';
+                gs.heading = Heading::Up;
             };
             scramble();
             startNewRound();
@@ -181,7 +181,7 @@ TEST(GameScreen, ResetsKeepAndClearExactlyTheirFields) {
             EXPECT_EQ(gs.headX, 320);
             EXPECT_EQ(gs.stepDx, 9);
             EXPECT_EQ(gs.probeDy, 0);
-            EXPECT_EQ(gs.heading, 'r');
+            EXPECT_EQ(gs.heading, Heading::Right);
             scramble();
             pressKey(KEY_UP);
             startNewGame();

@@ -123,7 +123,7 @@ void oneTick() {
             test::freshPlay();
             gs.headX = 300;
             gs.headY = 300;
-            gs.heading = tickHeading;
+            gs.heading = static_cast<Heading>(tickHeading);
             gs.inverseSteering = static_cast<std::int16_t>(tickInverse);
             pressKey(tickKey);
             gameTick();
@@ -145,7 +145,7 @@ TEST(Worm, InverseSteeringSwapsTheArrowKeys) {
         tickInverse = c.inverse;
         tickHeading = c.heading;
         oneTick();
-        EXPECT_EQ(gs.heading, c.after) << c.key << " " << c.inverse;
+        EXPECT_EQ(static_cast<char>(gs.heading), c.after) << c.key << " " << c.inverse;
         if (c.dx || c.dy) {
             EXPECT_EQ(gs.stepDx, c.dx);
             EXPECT_EQ(gs.stepDy, c.dy);
@@ -301,7 +301,7 @@ TEST(Growth, TheSameAppleEatenFortyTimesGrowsTheBodyInBounds) {
             for (int helping = 1; helping <= 40; ++helping) {
                 gs.headX = 300;
                 gs.headY = 300;
-                gs.heading = 'r';
+                gs.heading = Heading::Right;
                 gs.stepDx = gs.probeDx = 9;
                 gs.stepDy = gs.probeDy = 0;
                 pressKey(helping % 2 ? KEY_UP : KEY_DOWN);

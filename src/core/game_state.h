@@ -8,6 +8,10 @@
 // field's grid of 68 x 39 cells.
 constexpr int kBodyLength = 68 * 39 + 3;
 
+// Where the worm is heading, by the letter the game state has always kept for it: oben,
+// unten, links, rechts.
+enum class Heading : char { Up = 'o', Down = 'u', Left = 'l', Right = 'r' };
+
 struct GameState {
     // Game values.
     std::int16_t score = 0;
@@ -51,7 +55,7 @@ struct GameState {
     std::int16_t stepDy = 0;
     std::int16_t probeDx = 9;
     std::int16_t probeDy = 0;
-    char heading = 'r';
+    Heading heading = Heading::Right;
     std::int16_t segmentColour = 2;
     std::int16_t eyeColour = 14;
     std::int16_t headIndex = 0;

@@ -2,6 +2,7 @@
 // not change; RETURN (any key whose character is 13) closes it.
 #include "manual/manual.h"
 #include "platform/platform.h"
+#include "screens/layout.h"
 #include "screens/screens.h"
 
 using namespace plat;
@@ -77,7 +78,7 @@ void showManual() {
     settextjustify(LEFT_TEXT, BOTTOM_TEXT);
     int page = 1;
     // Without memory for the covered area the manual is not opened.
-    SavedArea saved(100, 90, 528, 309);
+    SavedArea saved(layout::kLargeWindowArea);
     if (!saved.ok()) return;
     drawLargeWindow(
         [] {
@@ -93,15 +94,15 @@ void showManual() {
         const unsigned k = readFreshKey();
         const unsigned a = k & 0xFF;
         const bool up = k == KEY_UP, down = k == KEY_DOWN;
-        if (!up && !down && a != 13) wrongKeyPopup();
+        if (!up && !down && a != kCharEnter) wrongKeyPopup();
         if (up && --page == 0) page = 1;
         if (down && ++page == 4) page = 1;
         if (up || down) {
             setfillstyle(SOLID_FILL, BLUE);
-            bar(104, 110, 516, 292);
+            bar(layout::kLargeWindowPage);
             drawPage(page, true);
         }
-        if (a == 13) break;
+        if (a == kCharEnter) break;
     }
     saved.restore();
 }

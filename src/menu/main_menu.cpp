@@ -28,8 +28,6 @@ struct MenuState {
     std::int16_t action = 0;  // of the item highlighted last
 };
 
-void bar(const Rect& r) { plat::bar(r.left, r.top, r.right, r.bottom); }
-
 void tone(int frequency) {
     sound(frequency);
     calibratedDelay(100);
@@ -149,7 +147,7 @@ public:
         for (;;) {
             const int handledChar = key & 0xFF;
             dispatch(key);
-            if (m_.action >= kBackToGame && m_.action <= kLoadGame && handledChar == 13) break;
+            if (m_.action >= kBackToGame && m_.action <= kLoadGame && handledChar == kCharEnter) break;
             key = readValidKey();
         }
         close();
@@ -159,9 +157,13 @@ private:
     static bool valid(std::uint16_t key) {
         if (key == KEY_UP || key == KEY_DOWN || key == KEY_LEFT || key == KEY_RIGHT || key == KEY_F1) return true;
         const int c = key & 0xFF;
-        if (c == 13) return true;
-        for (char letter : {'a', 'b', 'd', 's', 'z', 'l', 'w', 'n', 'e', 't', 'v', 'p'})
-            if (c == letter) return true;
+        if (c == kCharEnter) return true;
+        // The first letter of a title or an item, small as the menu takes them.
+        auto isLetter = [c](const char* first) { return c == first[0] - 'A' + 'a'; };
+        for (const Title& t : kTitles)
+            if (isLetter(t.first)) return true;
+        for (const Item& item : kItems)
+            if (isLetter(item.first)) return true;
         return false;
     }
 
@@ -224,7 +226,7 @@ private:
             case 'W': return rowInColumn(3, 2);
             case 'V': return rowInColumn(3, 3);
             case 'E': return rowInColumn(4, 1);
-            case 13: return carryOut();
+            case kCharEnter: return carryOut();
             default: return;
         }
     }

@@ -4,11 +4,11 @@
 
 #include <cstdint>
 
+#include "platform/graphics.h"
+
 namespace menu {
 
-struct Rect {
-    int left, top, right, bottom;
-};
+using plat::Rect;
 
 struct Title {
     Rect box;    // drawn with bar3d, top on

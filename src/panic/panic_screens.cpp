@@ -185,12 +185,20 @@ struct PanicScreen {
 
 const PanicScreen kScreens[] = {
     {editorScreen,
-     {{3, 3, 79, 21}, YELLOW, BLUE, 1, 2, 1, 75, 2, 19, true, 0, true, true, LIGHTGRAY, BLUE, {11, 3, 13, 3},
-      {20, 3, 22, 3}, 1}},
+     {.window = {3, 3, 79, 21}, .fg = YELLOW, .bg = BLUE, .startX = 1, .startY = 2,
+      .minX = 1, .maxX = 75, .minY = 2, .maxY = 19, .cursorKeys = true, .backspaceMinX = 0,
+      .reopenEachPass = true, .numbers = true, .numbersFg = LIGHTGRAY, .numbersBg = BLUE,
+      .xField = {11, 3, 13, 3}, .yField = {20, 3, 22, 3}, .yOffset = 1}},
     {wordScreen,
-     {{4, 2, 79, 21}, LIGHTGRAY, BLUE, 1, 1, 1, 76, 1, 19, true, 0, true, true, WHITE, BLACK, {3, 25, 5, 25},
-      {8, 25, 10, 25}, 0}},
-    {promptScreen, {{1, 1, 80, 24}, BLACK, 15, 13, 14, 6, 79, 14, 14, false, 6, false, false, 0, 0, {}, {}, 0}},
+     {.window = {4, 2, 79, 21}, .fg = LIGHTGRAY, .bg = BLUE, .startX = 1, .startY = 1,
+      .minX = 1, .maxX = 76, .minY = 1, .maxY = 19, .cursorKeys = true, .backspaceMinX = 0,
+      .reopenEachPass = true, .numbers = true, .numbersFg = WHITE, .numbersBg = BLACK,
+      .xField = {3, 25, 5, 25}, .yField = {8, 25, 10, 25}, .yOffset = 0}},
+    {promptScreen,
+     {.window = {1, 1, 80, 24}, .fg = BLACK, .bg = 15, .startX = 13, .startY = 14,
+      .minX = 6, .maxX = 79, .minY = 14, .maxY = 14, .cursorKeys = false, .backspaceMinX = 6,
+      .reopenEachPass = false, .numbers = false, .numbersFg = 0, .numbersBg = 0,
+      .xField = {}, .yField = {}, .yOffset = 0}},
 };
 
 void useWindow(const Rect& r) { window(r.left, r.top, r.right, r.bottom); }
@@ -229,7 +237,7 @@ void edit(const Editing& e) {
         }
         const unsigned k = bioskey(0);
         const int a = static_cast<int>(k & 0xFF);
-        if (a == 27) done = true;
+        if (a == kCharEsc) done = true;
         if (e.cursorKeys) {
             const int dx = k == KEY_RIGHT ? 1 : k == KEY_LEFT ? -1 : 0;
             const int dy = k == KEY_DOWN ? 1 : k == KEY_UP ? -1 : 0;
@@ -239,7 +247,7 @@ void edit(const Editing& e) {
                 gotoxy(x, y);
             }
         }
-        if (a == 8) {
+        if (a == kCharBackspace) {
             --x;
             if (e.backspaceMinX && x < e.backspaceMinX) x = e.backspaceMinX;
             gotoxy(x, y);

@@ -57,6 +57,13 @@ int getpixel(int x, int y);  // 0 outside the screen
 void line(int x1, int y1, int x2, int y2);
 void rectangle(int left, int top, int right, int bottom);
 void bar(int left, int top, int right, int bottom);
+
+// A screen rectangle by its inclusive corners, for the places that are named once.
+struct Rect {
+    int left, top, right, bottom;
+};
+inline void rectangle(const Rect& r) { rectangle(r.left, r.top, r.right, r.bottom); }
+inline void bar(const Rect& r) { bar(r.left, r.top, r.right, r.bottom); }
 void bar3d(int left, int top, int right, int bottom, int depth, int topFlag);
 void circle(int x, int y, int radius);
 void arc(int x, int y, int startAngle, int endAngle, int radius);

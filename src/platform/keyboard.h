@@ -14,6 +14,10 @@ enum KeyCode : std::uint16_t {
     KEY_ESC = 0x011B, KEY_ENTER = 0x1C0D, KEY_BACKSPACE = 0x0E08, KEY_TAB = 0x0F09, KEY_SPACE = 0x3920,
 };
 
+// The character bytes of the keys that the screens compare by their character, as they do for
+// every key but the cursor and function keys.
+constexpr int kCharBackspace = 0x08, kCharEnter = 0x0D, kCharEsc = 0x1B;
+
 constexpr int kKeyBufferSize = 15;
 
 // bioskey(1): the waiting key's code without taking it, 0 when none waits.

@@ -6,11 +6,14 @@
 #include <cstddef>
 #include <memory>
 
+#include "platform/graphics.h"
+
 namespace plat {
 
 class SavedArea {
 public:
     SavedArea(int left, int top, int right, int bottom);
+    explicit SavedArea(const Rect& r) : SavedArea(r.left, r.top, r.right, r.bottom) {}
     ~SavedArea();
     SavedArea(const SavedArea&) = delete;
     SavedArea& operator=(const SavedArea&) = delete;

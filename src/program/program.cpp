@@ -23,10 +23,7 @@ void playRound() {
         if (gs.newGame == 0) startNewRound();
     } else {
         startNewRound();
-        gs.bestOfAllShown = 0;
-        gs.bestListShown = 0;
-        setfillstyle(SOLID_FILL, LIGHTGREEN);
-        bar(100, 415, 300, 430);
+        clearBestListMessage();
         readBestList();
         setTempo(gs.tempo);
         refreshPanel();

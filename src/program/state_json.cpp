@@ -64,7 +64,8 @@ std::string stateJson() {
     num("stepDy", gs.stepDy);
     num("probeDx", gs.probeDx);
     num("probeDy", gs.probeDy);
-    o << "  \"heading\": " << jsonString(&gs.heading, 1) << ",\n";
+    const char heading = static_cast<char>(gs.heading);
+    o << "  \"heading\": " << jsonString(&heading, 1) << ",\n";
     num("segmentColour", gs.segmentColour);
     num("eyeColour", gs.eyeColour);
     num("headIndex", gs.headIndex);

@@ -5,6 +5,7 @@
 
 #include "core/timing.h"
 #include "platform/platform.h"
+#include "screens/layout.h"
 #include "screens/screens.h"
 #include "screens/store_windows.h"
 #include "store/best_list.h"
@@ -41,7 +42,7 @@ std::vector<BestListEntry> provisionalList() { return entersList() ? listWithCur
 void waitKeyBar() {
     setcolor(DARKGRAY);
     setfillstyle(SOLID_FILL, DARKGRAY);
-    bar(10, 446, 621, 476);
+    bar(layout::kKeyBar);
     setcolor(YELLOW);
     settextstyle(DEFAULT_FONT, HORIZ_DIR, 0);
     outtextxy(20, 459, "BITTE WARTEN");
@@ -73,7 +74,7 @@ void viewBestList() {
     settextjustify(LEFT_TEXT, BOTTOM_TEXT);
     setcolor(DARKGRAY);
     setfillstyle(SOLID_FILL, DARKGRAY);
-    bar(10, 446, 621, 476);
+    bar(layout::kKeyBar);
     setcolor(YELLOW);
     settextstyle(DEFAULT_FONT, HORIZ_DIR, 0);
     outtextxy(20, 459, "F2");

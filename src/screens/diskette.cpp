@@ -1,5 +1,6 @@
 // The write-protection check of the program's diskette, when it runs from drive A.
 #include "platform/platform.h"
+#include "screens/layout.h"
 #include "screens/screens.h"
 
 using namespace plat;
@@ -32,7 +33,7 @@ constexpr TextLine kRequestLines[] = {
 
 void waitingWindow() {
     setfillstyle(SOLID_FILL, GREEN);
-    bar(100, 90, 520, 300);
+    bar(layout::kLargeWindow);
     drawWindowShadow();
     setcolor(YELLOW);
     rectangle(102, 92, 518, 298);
@@ -42,12 +43,12 @@ void waitingWindow() {
 
 void requestWindow() {
     setfillstyle(SOLID_FILL, RED);
-    bar(100, 90, 520, 300);
+    bar(layout::kLargeWindow);
     setcolor(YELLOW);
     rectangle(102, 92, 518, 298);
     setcolor(DARKGRAY);
     setfillstyle(SOLID_FILL, DARKGRAY);
-    bar(10, 446, 621, 476);
+    bar(layout::kKeyBar);
     setcolor(YELLOW);
     settextstyle(DEFAULT_FONT, HORIZ_DIR, 0);
     outtextxy(20, 453, "BELIEBIGE TASTE DRÜCKEN");
@@ -59,7 +60,7 @@ void requestWindow() {
     for (const auto& l : kRequestLines) outtextxy(120, l.y, l.text);
     getch();
     setfillstyle(SOLID_FILL, LIGHTBLUE);
-    bar(10, 446, 621, 476);
+    bar(layout::kKeyBar);
 }
 
 }  // namespace

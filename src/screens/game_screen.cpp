@@ -7,6 +7,7 @@
 #include "core/game_state.h"
 #include "core/timing.h"
 #include "platform/platform.h"
+#include "screens/layout.h"
 #include "screens/panel.h"
 #include "screens/screens.h"
 
@@ -43,7 +44,7 @@ void resetWormStart() {
     gs.stepDy = 0;
     gs.probeDx = 9;
     gs.probeDy = 0;
-    gs.heading = 'r';
+    gs.heading = Heading::Right;
     gs.segmentColour = GREEN;
     gs.eyeColour = YELLOW;
     gs.roundOver = 0;
@@ -60,10 +61,17 @@ void convertPanelValues() {
     toText(panel.tempoText, gs.tempo);
 }
 
+void clearBestListMessage() {
+    gs.bestOfAllShown = 0;
+    gs.bestListShown = 0;
+    setfillstyle(SOLID_FILL, LIGHTGREEN);
+    bar(layout::kBestListMessage);
+}
+
 void drawBestListMessage(const char* text) {
     settextstyle(SMALL_FONT, HORIZ_DIR, 4);
     setfillstyle(SOLID_FILL, LIGHTGREEN);
-    bar(100, 415, 300, 430);
+    bar(layout::kBestListMessage);
     setcolor(RED);
     outtextxy(110, 430, text);
 }
@@ -127,10 +135,7 @@ void startNewGame() {
     gs.newGame = 0;
     convertPanelValues();
     drawPanelValues();
-    gs.bestOfAllShown = 0;
-    gs.bestListShown = 0;
-    setfillstyle(SOLID_FILL, LIGHTGREEN);
-    bar(100, 415, 300, 430);
+    clearBestListMessage();
     flushKeyboard();
 }
 

@@ -6,6 +6,7 @@
 #include "core/game_state.h"
 #include "core/timing.h"
 #include "platform/platform.h"
+#include "screens/layout.h"
 #include "screens/screens.h"
 
 using namespace plat;
@@ -57,17 +58,13 @@ bool nameCharacter(int a) { return (a >= 'a' && a <= 'z') || (a >= 'A' && a <= '
 // The key bar of the name entry and of its help: rows 441 to 471, texts at 454 and 466.
 void drawEntryBar(int right, std::initializer_list<KeyBarEntry> entries) {
     setfillstyle(SOLID_FILL, DARKGRAY);
-    bar(10, 441, right, 471);
+    bar(layout::kEntryKeyBar.left, layout::kEntryKeyBar.top, right, layout::kEntryKeyBar.bottom);
     settextstyle(DEFAULT_FONT, HORIZ_DIR, 0);
     setcolor(YELLOW);
     for (const auto& e : entries) outtextxy(e.x, 454, e.key);
     setcolor(WHITE);
     for (const auto& e : entries) outtextxy(e.x, 466, e.meaning);
 }
-
-struct Rect {
-    int left, top, right, bottom;
-};
 
 // A white box with its dark grey frame and its two shadow bars.
 void framedBox(Rect box, Rect frame, Rect shadowBelow, Rect shadowRight) {
@@ -111,7 +108,7 @@ void popup(const Popup& p) {
 }
 
 void onlyTheseKeysPopup() {
-    SavedArea saved(80, 360, 283, 428);
+    SavedArea saved(layout::kPopupArea);
     if (saved.ok()) {
         drawPopupBox(RED);
         setcolor(LIGHTBLUE);
@@ -129,7 +126,7 @@ void askLeave() {
     setfillstyle(SOLID_FILL, LIGHTBLUE);
     bar(10, 441, 630, 471);
     setfillstyle(SOLID_FILL, GREEN);
-    bar(400, 360, 600, 420);
+    bar(layout::kQuestionBox);
     drawEscQuestion();
     drawEscPromptKeyBar();
     for (;;) {
@@ -139,7 +136,7 @@ void askLeave() {
         onlyTheseKeysPopup();
     }
     setfillstyle(SOLID_FILL, LIGHTBLUE);
-    bar(400, 360, 607, 428);
+    bar(layout::kQuestionArea);
     drawNameEntryKeyBar();
 }
 
@@ -184,19 +181,19 @@ void introAndNameEntry() {
     for (;;) {
         const unsigned k = readFreshKey();
         const int a = static_cast<int>(k & 0xFF);
-        const bool accepted = nameCharacter(a) || a == 13 || k == KEY_F1 || k == KEY_F2 || a == 27;
+        const bool accepted = nameCharacter(a) || a == kCharEnter || k == KEY_F1 || k == KEY_F2 || a == kCharEsc;
         if (!accepted) {
             popup(kCharacterPopup);
             continue;
         }
-        if (a == 13) {
+        if (a == kCharEnter) {
             if (n == 0) {
                 popup(kEmptyPopup);
                 continue;
             }
             break;
         }
-        if (a == 27) {
+        if (a == kCharEsc) {
             askLeave();
         } else if (k == KEY_F1) {
             nameHelp();

@@ -4,6 +4,7 @@
 #include "core/game_state.h"
 #include "core/timing.h"
 #include "platform/platform.h"
+#include "screens/layout.h"
 #include "screens/screens.h"
 
 using namespace plat;
@@ -31,7 +32,7 @@ const char* panicLabel(int screen) {
 void drawKeyBar(int left, std::initializer_list<KeyBarEntry> entries) {
     setcolor(DARKGRAY);
     setfillstyle(SOLID_FILL, DARKGRAY);
-    bar(left, 446, 621, 476);
+    bar(left, layout::kKeyBar.top, layout::kKeyBar.right, layout::kKeyBar.bottom);
     settextstyle(DEFAULT_FONT, HORIZ_DIR, 0);
     setcolor(YELLOW);
     for (const auto& e : entries) outtextxy(e.x, 459, e.key);
@@ -75,11 +76,12 @@ void drawNameFieldKeyBar() {
 }
 
 std::vector<unsigned char> openQuestionBox() {
-    std::vector<unsigned char> saved(imagesize(400, 360, 607, 428));
-    getimage(400, 360, 607, 428, saved.data());
+    const Rect& area = layout::kQuestionArea;
+    std::vector<unsigned char> saved(imagesize(area.left, area.top, area.right, area.bottom));
+    getimage(area.left, area.top, area.right, area.bottom, saved.data());
     setcolor(GREEN);
     setfillstyle(SOLID_FILL, GREEN);
-    bar(400, 360, 600, 420);
+    bar(layout::kQuestionBox);
     return saved;
 }
 
@@ -119,7 +121,7 @@ unsigned readFreshKey() {
 
 void drawPopupBox(int fill) {
     setfillstyle(SOLID_FILL, fill);
-    bar(80, 360, 275, 420);
+    bar(layout::kPopupBox);
     setfillstyle(SOLID_FILL, DARKGRAY);
     bar(90, 421, 282, 428);
     bar(276, 366, 282, 428);
@@ -129,7 +131,7 @@ void drawPopupBox(int fill) {
 
 void wrongKeyPopup() {
     // Without memory for the covered area the pop-up is not drawn; its pause stays.
-    SavedArea saved(80, 360, 283, 428);
+    SavedArea saved(layout::kPopupArea);
     if (!saved.ok()) {
         calibratedDelay(static_cast<std::int16_t>(gs.speedFactor * 250));
         return;

@@ -1,6 +1,7 @@
 // The large window shared by the game help, the menu help and the manual, and the lines of
 // the gothic font of the intro and the farewell.
 #include "platform/platform.h"
+#include "screens/layout.h"
 #include "screens/screens.h"
 
 using namespace plat;
@@ -8,7 +9,7 @@ using namespace plat;
 void drawLargeWindow(void (*drawKeys)(), int gapLeft, int gapRight, int titleX, const char* title) {
     setcolor(BLUE);
     setfillstyle(SOLID_FILL, BLUE);
-    bar(100, 90, 520, 300);
+    bar(layout::kLargeWindow);
     drawKeys();
     setcolor(DARKGRAY);
     drawWindowShadow();
@@ -37,7 +38,7 @@ void drawGothicLines(const GothicLine* lines, int count) {
 
 void showHelpWindow(void (*drawKeys)(), int textX, const TextLine* lines, int count, bool takeKey) {
     // Without memory for the covered area the window is not opened; the key is still awaited.
-    SavedArea saved(100, 90, 528, 309);
+    SavedArea saved(layout::kLargeWindowArea);
     if (saved.ok()) {
         drawLargeWindow(drawKeys, 277, 320, 280, "HILFE");
         drawTextLines(textX, lines, count);

@@ -129,7 +129,7 @@ void loadSavedGame() {
         } else if (a == 'Z') {
             previous = selection;
             selection = kZurueck;
-        } else if (a == 13) {
+        } else if (a == kCharEnter) {
             // An empty position, or a name that cannot be used, loads nothing; a game file
             // that cannot be read leaves the window as F3 would.
             if (selection == kZurueck) done = true;
@@ -177,7 +177,7 @@ void saveGame() {
         readKey();
         const unsigned k = gs.lastKey;
         const int a = gs.lastChar;
-        const bool valid = gameNameCharacter(static_cast<char>(a)) || k == KEY_UP || k == KEY_DOWN || a == 13 ||
+        const bool valid = gameNameCharacter(static_cast<char>(a)) || k == KEY_UP || k == KEY_DOWN || a == kCharEnter ||
                            k == KEY_F1 || k == KEY_F2 || k == KEY_F3;
         if (!valid) {
             wrongKeyPopup();
@@ -207,7 +207,7 @@ void saveGame() {
             field.typed.clear();
             continue;
         }
-        if (a == 13) {
+        if (a == kCharEnter) {
             std::string target = selection == kField ? field.typed : names.raw[selection];
             bool newName = selection == kField;
             // A typed name already in the list (in any case) saves over that entry's game.

@@ -12,6 +12,8 @@ void startNewGame();
 void startNewRound();
 void updateClock();
 void drawPanelValues();
+// A new game's panel: neither best-list message is shown, and neither has been said.
+void clearBestListMessage();
 
 void showTitleScreen();
 void animateWorm();

@@ -6,6 +6,7 @@
 #include "menu/menu.h"
 #include "panic/panic.h"
 #include "platform/platform.h"
+#include "screens/layout.h"
 #include "screens/screens.h"
 #include "worm/worm.h"
 
@@ -89,7 +90,7 @@ void askQuitGame() {
         int a = static_cast<int>(readFreshKey() & 0xFF);
         if (a == 'j' || a == 'J') showExitScreen();
         if (a == 'n' || a == 'N') {
-            putimage(400, 360, saved.data(), COPY_PUT);
+            putimage(layout::kQuestionArea.left, layout::kQuestionArea.top, saved.data(), COPY_PUT);
             drawGameKeyBar();
             return;
         }

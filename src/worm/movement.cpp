@@ -99,12 +99,14 @@ void shiftBody() {
 void steerWorm(std::uint16_t key) {
     struct Turn {
         std::uint16_t key;
-        char blockedBy;
+        Heading blockedBy;  // no turn back into itself
         std::int16_t dx, dy;
-        char heading;
+        Heading heading;
     };
-    static constexpr Turn kTurns[] = {
-        {KEY_UP, 'u', 0, -9, 'o'}, {KEY_DOWN, 'o', 0, 9, 'u'}, {KEY_LEFT, 'r', -9, 0, 'l'}, {KEY_RIGHT, 'l', 9, 0, 'r'}};
+    static constexpr Turn kTurns[] = {{KEY_UP, Heading::Down, 0, -9, Heading::Up},
+                                      {KEY_DOWN, Heading::Up, 0, 9, Heading::Down},
+                                      {KEY_LEFT, Heading::Right, -9, 0, Heading::Left},
+                                      {KEY_RIGHT, Heading::Left, 9, 0, Heading::Right}};
     for (const Turn& t : kTurns) {
         if (t.key != key || gs.heading == t.blockedBy) continue;
         gs.stepDx = gs.probeDx = t.dx;

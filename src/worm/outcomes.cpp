@@ -5,6 +5,7 @@
 #include "core/game_state.h"
 #include "core/timing.h"
 #include "platform/platform.h"
+#include "screens/layout.h"
 #include "screens/screens.h"
 #include "store/store.h"
 #include "worm/worm.h"
@@ -107,7 +108,7 @@ void askAnotherGame(GameEnd end) {
         int a = static_cast<int>(readFreshKey() & 0xFF);
         if (a == 'n' || a == 'N') showExitScreen();
         if (a == 'j' || a == 'J') {
-            putimage(400, 360, saved.data(), COPY_PUT);
+            putimage(layout::kQuestionArea.left, layout::kQuestionArea.top, saved.data(), COPY_PUT);
             if (end == GameEnd::Won) {
                 if (gs.tempo < 7) gs.tempo = static_cast<std::int16_t>(gs.tempo + 1);
                 gs.level = 1;
@@ -120,10 +121,7 @@ void askAnotherGame(GameEnd end) {
                 gs.newGame = 1;
             }
             recordBestListEntry();
-            gs.bestOfAllShown = 0;
-            gs.bestListShown = 0;
-            setfillstyle(SOLID_FILL, LIGHTGREEN);
-            bar(100, 415, 300, 430);
+            clearBestListMessage();
             readBestList();
             gs.score = 0;
             break;
