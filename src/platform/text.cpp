@@ -199,7 +199,7 @@ void outtextxy(int x, int y, const char* text) {
                     }
             }
             // A hyphen and a ">" make one arrow: the hyphen's row runs on to the point.
-            if (shaftEnd >= 0 && ch == '>' && tipRow == face->ascent - 1 - face->glyphs['-'].top)
+            if (shaftEnd >= 0 && ch == '>' && tipRow == face->ascent - 1 - face->glyphs[static_cast<unsigned char>('-')].top)
                 for (int u = shaftEnd + 1; u < left + tipColumn; ++u) p.plotUV(u, tipRow, c);
             shaftEnd = ch == '-' && i + 1 < cp.size() && cp[i + 1] == '>' ? left + g.width - 1 : -1;
             pen += advance;
