@@ -9,11 +9,8 @@ if ! command -v Xvfb >/dev/null; then
   if [ "${CI:-}" = "true" ]; then echo "no Xvfb, and CI needs this test"; exit 1; fi
   echo "no Xvfb: skipped"; exit 77
 fi
-display=":$((500 + RANDOM % 400))"
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null' EXIT
-for _ in $(seq 50); do DISPLAY="$display" xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 work=$(mktemp -d)
-trap 'kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
-DISPLAY="$display" SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$work" XDG_DATA_HOME="$work" "$probe" 60 5 20 30
+trap 'kill ${xvfb:-} 2>/dev/null; rm -rf "$work"' EXIT
+. "$(dirname "$0")/own_xvfb.sh"
+own_xvfb 1280x1024x24 "$work/xvfb.log" || exit 1
+SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$work" XDG_DATA_HOME="$work" "$probe" 60 5 20 30

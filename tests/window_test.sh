@@ -13,14 +13,12 @@ for t in Xvfb openbox xdotool import; do
   echo "no $t: skipped"; exit 77
 done
 out=$(mktemp -d)
-display=":$((90 + RANDOM % 400))"
-Xvfb "$display" -screen 0 1600x1200x24 -nolisten tcp >"$out/xvfb.log" 2>&1 &
-xvfb=$!
-trap 'kill ${wm:-} $xvfb 2>/dev/null; if [ "${KEEP_OUT:-}" ]; then echo "kept $out"; else rm -rf "$out"; fi' EXIT
-export DISPLAY="$display" SDL_AUDIODRIVER=dummy
+trap 'kill ${wm:-} ${xvfb:-} 2>/dev/null; if [ "${KEEP_OUT:-}" ]; then echo "kept $out"; else rm -rf "$out"; fi' EXIT
+. "$(dirname "$0")/own_xvfb.sh"
+own_xvfb 1600x1200x24 "$out/xvfb.log" || exit 1
+export SDL_AUDIODRIVER=dummy
 # The player's settings and data of these runs stay in the test's own directory.
 export XDG_CONFIG_HOME="$out/config" XDG_DATA_HOME="$out/share"
-for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
 # A window manager, as every desktop has: fullscreen and the close button go through it.
 openbox --sm-disable >"$out/wm.log" 2>&1 &
 wm=$!

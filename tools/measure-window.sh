@@ -9,13 +9,11 @@ seconds="${1:-30}"
 shift || true
 game=build/nelavi
 [ -x "$game" ] || { echo "build first: cmake --build --preset release"; exit 2; }
-display=":$((600 + RANDOM % 300))"
-Xvfb "$display" -screen 0 1600x1200x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
 data=$(mktemp -d)
-trap 'kill $xvfb 2>/dev/null; rm -rf "$data"' EXIT
-export DISPLAY="$display" SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}" XDG_CONFIG_HOME="$data/config"
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+trap 'kill ${xvfb:-} 2>/dev/null; rm -rf "$data"' EXIT
+. tests/own_xvfb.sh
+own_xvfb 1600x1200x24 "$data/xvfb.log" || exit 1
+export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}" XDG_CONFIG_HOME="$data/config"
 
 # Start-up: from exec to the window being on the screen, best of five.
 best=999999
