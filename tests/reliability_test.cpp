@@ -5,15 +5,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <random>
+#include <sstream>
 #include <thread>
+#include <vector>
 
 #include "core/game_state.h"
 #include "platform/platform.h"
 #include "screens/store_windows.h"
 #include "store/store.h"
+#include "bot.h"
 #include "support.h"
 
 namespace fs = std::filesystem;
@@ -99,6 +104,104 @@ TEST(FullDisk, AWriteThatDoesNotFitLeavesTheOldFilesAndIsSaidOnce) {
     EXPECT_FALSE(fs::exists(dir + "/neu.spl"));
     for (const auto& e : fs::directory_iterator(dir))
         EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+}
+
+namespace {
+
+// Starts `program` with `args` and its output into `log`; returns the pid.
+pid_t startProgram(const char* program, const std::vector<std::string>& args, const std::string& log) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (!freopen(log.c_str(), "w", stdout) || !freopen(log.c_str(), "a", stderr)) _exit(126);
+        std::vector<char*> argv{const_cast<char*>(program)};
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(program, argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+int waitFor(pid_t pid) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// A list whose best result no game here reaches, so every game starts seeing the same best and
+// tenth points however many results the others have entered before it.
+const std::string kSeedList = "9999 Meister 01 01 1990\n";
+
+// A scored game recorded by the bot under `name` from two pictures before the end, against the
+// seed list; the recording's path. The data files the recording carries are left out, so that
+// its replay plays into the data directory it is given.
+std::string scoredRecording(const std::string& name) {
+    const std::string dir = test::freshDir("recorded-" + name);
+    test::writeFile(dir + "/besten.dat", kSeedList);
+    bot::install();
+    test::runGame(dir, "", {"--name", name, "--warp", "9", "--clock", "1991-06-15T10:20:30", "--max-seconds", "3000",
+                            "--record", dir + "/scored.rec"});
+    bot::remove();
+    EXPECT_GT(bot::result().finalScore, 0);
+    std::istringstream in(test::readFile(dir + "/scored.rec"));
+    std::string kept;
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("# data ", 0) != 0) kept += line + "\n";
+    return test::writeFile(dir + "/scored.rec", kept);
+}
+
+constexpr int kAtOnce = 8, kRounds = 25;
+
+}  // namespace
+
+// Eight games end at the same moment in one data directory, 25 times: every result is in the
+// list afterwards (eight results fit the ten places, so none may push another out).
+TEST(GamesAtOnce, EightResultsWrittenAtOnceAreAllKeptInTheBestList) {
+    const std::string dir = test::freshDir("at-once-best");
+    std::vector<std::string> recordings;
+    for (int p = 0; p < kAtOnce; ++p) recordings.push_back(scoredRecording("Spieler" + std::to_string(p)));
+    fs::create_directories(dir + "/data");
+    int kept = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        test::writeFile(dir + "/data/besten.dat", kSeedList);
+        std::vector<pid_t> pids;
+        for (int p = 0; p < kAtOnce; ++p)
+            pids.push_back(startProgram(NELAVI_EXECUTABLE, {"--headless", "--data", dir + "/data", "--replay", recordings[p], "--shots", dir},
+                                        dir + "/log" + std::to_string(p)));
+        for (int p = 0; p < kAtOnce; ++p)
+            EXPECT_EQ(waitFor(pids[p]), 0) << test::readFile(dir + "/log" + std::to_string(p));
+        const std::string list = test::readFile(dir + "/data/besten.dat");
+        EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), 10) << list;
+        for (int p = 0; p < kAtOnce; ++p) kept += list.find("Spieler" + std::to_string(p) + " ") != std::string::npos;
+    }
+    EXPECT_EQ(kept, kAtOnce * kRounds) << "results kept of " << kAtOnce * kRounds;
+    std::printf("best list: %d of %d results kept, %d games at once\n", kept, kAtOnce * kRounds, kAtOnce);
+}
+
+// Eight games saved under new names at the same moment: each name is in gesamt.spl and each
+// game file is there.
+TEST(GamesAtOnce, EightGamesSavedAtOnceAreAllInTheListOfSavedGames) {
+    const std::string dir = test::freshDir("at-once-saved");
+    int kept = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        fs::remove(dir + "/gesamt.spl");
+        std::vector<pid_t> pids;
+        for (int p = 0; p < kAtOnce; ++p)
+            pids.push_back(startProgram(NELAVI_WRITE_PROBE, {dir, "Spiel" + std::to_string(p), "keep"},
+                                        dir + "/../log" + std::to_string(p)));
+        for (int p = 0; p < kAtOnce; ++p) EXPECT_EQ(waitFor(pids[p]), 0);
+        const std::string list = test::readFile(dir + "/gesamt.spl");
+        for (int p = 0; p < kAtOnce; ++p) {
+            const std::string name = "Spiel" + std::to_string(p);
+            const bool listed = list.find(name + "\n") != std::string::npos;
+            kept += listed;
+            if (listed) {
+                EXPECT_TRUE(fs::exists(dir + "/" + name + ".spl")) << name;
+            }
+        }
+    }
+    EXPECT_EQ(kept, kAtOnce * kRounds) << "saved games kept of " << kAtOnce * kRounds;
+    std::printf("saved games: %d of %d kept, %d at once\n", kept, kAtOnce * kRounds, kAtOnce);
 }
 
 TEST(KeyBurst, AThousandKeysAtOnceStayWithinTheBuffer) {

@@ -32,10 +32,12 @@ std::vector<std::uint16_t> operator+(std::vector<std::uint16_t> a, const std::ve
 }
 
 // Every file below `dir` with its content.
+// The files below `dir` and what they hold, but for the empty lock files by which games that
+// share a directory take turns.
 std::map<std::string, std::string> filesBelow(const std::string& dir) {
     std::map<std::string, std::string> files;
     for (const auto& e : fs::recursive_directory_iterator(dir))
-        if (e.is_regular_file()) files[fs::relative(e.path(), dir).string()] = test::readFile(e.path().string());
+        if (e.is_regular_file() && !(e.path().extension() == ".lock" && fs::file_size(e.path()) == 0)) files[fs::relative(e.path(), dir).string()] = test::readFile(e.path().string());
     return files;
 }
 

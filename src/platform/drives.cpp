@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/messages.h"
 #include "platform/recording.h"
@@ -172,6 +174,48 @@ bool writeDataFileAtomic(const std::string& name, const std::string& content, st
         return fail(std::strerror(err));
     }
     return true;
+}
+
+namespace {
+// The lock files this process holds now, so that a nested take does not wait for itself.
+std::vector<std::string> locksHeld;
+}  // namespace
+
+DataLock::DataLock(const std::string& name, int waitMillis) : name_(name) {
+    if (std::find(locksHeld.begin(), locksHeld.end(), name) != locksHeld.end()) {
+        held_ = nested_ = true;
+        return;
+    }
+    const std::string path = dataPath(name);
+    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd_ < 0) fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd_ < 0) {
+        held_ = true;  // no lock file: nothing to take turns with
+        return;
+    }
+    for (int waited = 0;; waited += 10) {
+        if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) break;
+        if (errno != EWOULDBLOCK && errno != EINTR) {
+            ::close(fd_);
+            fd_ = -1;
+            held_ = true;  // a file system without locks
+            return;
+        }
+        if (waited >= waitMillis) {
+            ::close(fd_);
+            fd_ = -1;
+            return;
+        }
+        ::usleep(10000);
+    }
+    held_ = true;
+    locksHeld.push_back(name);
+}
+
+DataLock::~DataLock() {
+    if (nested_ || fd_ < 0) return;
+    locksHeld.erase(std::find(locksHeld.begin(), locksHeld.end(), name_));
+    ::close(fd_);  // gives the lock up
 }
 
 bool removeDataFile(const std::string& name) {

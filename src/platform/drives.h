@@ -31,6 +31,27 @@ DataRead readDataFileLines(const std::string& name, size_t maxLength,
 // directory ("replays/index").
 bool writeDataFileAtomic(const std::string& name, const std::string& content, std::string* why = nullptr);
 bool removeDataFile(const std::string& name);
+
+// An advisory lock (flock) on the lock file `name` in the data directory, held while it lives,
+// so that two games sharing the directory take turns at a read, change and write of a file.
+// It waits up to `waitMillis` for a game that holds it; `held()` is false when that wait ran
+// out. Where no lock file can be had (a directory that cannot be written, a file system
+// without locks) there is nothing to take turns with and `held()` is true. Taking a lock this
+// process already holds nests.
+class DataLock {
+public:
+    explicit DataLock(const std::string& name, int waitMillis = 5000);
+    ~DataLock();
+    DataLock(const DataLock&) = delete;
+    DataLock& operator=(const DataLock&) = delete;
+    bool held() const { return held_; }
+
+private:
+    std::string name_;
+    int fd_ = -1;
+    bool held_ = false;
+    bool nested_ = false;
+};
 // For tests: a full disk after `bytes` more bytes of data files (negative lifts the limit).
 void limitDiskSpace(long long bytes);
 // Whether the data directory accepts a new file, tested without changing any file there:

@@ -208,16 +208,9 @@ void saveGame() {
             continue;
         }
         if (a == kCharEnter) {
-            std::string target = selection == kField ? field.typed : names.raw[selection];
-            bool newName = selection == kField;
-            // A typed name already in the list (in any case) saves over that entry's game.
-            for (int i = 0; newName && i < savedCount; ++i)
-                if (names.usable[i] && sameNameIgnoringCase(names.raw[i], target)) {
-                    target = names.raw[i];
-                    newName = false;
-                }
+            const std::string target = selection == kField ? field.typed : names.raw[selection];
             if (!usableGameName(target)) continue;  // an empty field, "gesamt", or a name that cannot be used
-            keepGame(names, target, newName);
+            keepGame(target);  // a typed name already in the list (in any case) saves over that entry's game
             break;
         }
         if (k == KEY_F1) showMenuHelp(3);

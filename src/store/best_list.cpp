@@ -1,6 +1,8 @@
 // The best list: besten.dat, the ten best results with name and date.
 #include "store/best_list.h"
 
+#include <sys/stat.h>
+
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -10,6 +12,7 @@
 
 #include "core/game_state.h"
 #include "platform/platform.h"
+#include "store/file_lock.h"
 #include "store/store.h"
 
 using namespace plat;
@@ -70,6 +73,13 @@ constexpr size_t kLongestLine = 128;
 // but cannot be read (no permission, no regular file, an I/O error) is never overwritten.
 bool bestListWritable = true;
 
+// Writes the default list; the kept recordings follow the list: those of the entries gone are
+// removed. Called with the list's lock held.
+void writeDefaultListNow() {
+    const std::string text = formatBestList(std::vector<BestListEntry>(kBestListLength, defaultBestListEntry()));
+    if (writeDataFileAtomic(kFileName, text)) bestListReplaced(text);
+}
+
 }  // namespace
 
 // The entries in the file, or the default list when there is none (which is then written).
@@ -88,7 +98,12 @@ std::vector<BestListEntry> loadBestList() {
     if (r == DataRead::Unreadable)
         tellOnce("cannot read " + dataPath(kFileName) + " (" + why + "): playing with an empty best list, results are not kept");
     while (list.size() < kBestListLength) list.push_back(defaultBestListEntry());
-    if (r == DataRead::Missing) writeDefaultBestList();
+    // A missing list is written as the default one, unless another game wrote one meanwhile.
+    if (r == DataRead::Missing)
+        withBestListLocked([] {
+            struct stat st{};
+            if (::stat(dataPath(kFileName).c_str(), &st) != 0 && errno == ENOENT) writeDefaultListNow();
+        });
     return list;
 }
 
@@ -107,8 +122,9 @@ BestListEntry currentResult() {
 }
 
 // The list with the current result entered, sorted in.
-std::vector<BestListEntry> listWithCurrentResult() {
-    std::vector<BestListEntry> list = loadBestList();
+std::vector<BestListEntry> listWithCurrentResult() { return withCurrentResult(loadBestList()); }
+
+std::vector<BestListEntry> withCurrentResult(std::vector<BestListEntry> list) {
     list[kBestListLength - 1] = currentResult();
     sortBestList(list);
     return list;
@@ -161,21 +177,23 @@ void readBestList() {
 
 void writeDefaultBestList() {
     if (!bestListWritable) return;
-    const std::string text = formatBestList(std::vector<BestListEntry>(kBestListLength, defaultBestListEntry()));
-    // The kept recordings follow the list: those of the entries gone are removed.
-    if (writeDataFileAtomic(kFileName, text)) bestListReplaced(text);
+    withBestListLocked(writeDefaultListNow);
 }
 
 // The end of a game: its result enters the list or not, and its recording is kept for the
-// entry or among the last games.
+// entry or among the last games. The list is read again under its lock, with what other games
+// sharing the directory entered meanwhile.
 void recordBestListEntry() {
-    if (!entersList()) return gameEnded("", "");
-    std::vector<BestListEntry> list = listWithCurrentResult();
-    if (!bestListWritable) return gameEnded("", "");
-    // A failed write leaves the old file as it was; the game goes on.
-    const std::string text = formatBestList(list);
-    if (!writeDataFileAtomic(kFileName, text)) return gameEnded("", "");
-    std::string entered = formatBestList({currentResult()});
-    entered.pop_back();  // its line end
-    gameEnded(entered, text);
+    const bool done = withBestListLocked([] {
+        if (!entersList()) return gameEnded("", "");
+        std::vector<BestListEntry> list = loadBestList();
+        if (!bestListWritable || gs.score <= list[kBestListLength - 1].points) return gameEnded("", "");
+        // A failed write leaves the old file as it was; the game goes on.
+        const std::string text = formatBestList(withCurrentResult(std::move(list)));
+        if (!writeDataFileAtomic(kFileName, text)) return gameEnded("", "");
+        std::string entered = formatBestList({currentResult()});
+        entered.pop_back();  // its line end
+        gameEnded(entered, text);
+    });
+    if (!done) gameEnded("", "");
 }

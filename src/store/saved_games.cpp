@@ -10,6 +10,7 @@
 
 #include "core/game_state.h"
 #include "platform/platform.h"
+#include "store/file_lock.h"
 #include "store/store.h"
 
 using namespace plat;
@@ -110,15 +111,28 @@ bool writeGameFile(const std::string& name) {
 
 }  // namespace
 
-void keepGame(const SavedGameNames& names, const std::string& target, bool newName) {
-    if (!writeGameFile(target) || !newName) return;
-    std::string list;
-    const int from = names.count == kSavedGames ? 1 : 0;
-    for (int i = from; i < names.count; ++i) list += names.raw[i] + "\n";
-    list += target + "\n";
-    if (!writeDataFileAtomic("gesamt.spl", list)) return;
-    const std::string& dropped = names.raw[0];
-    if (from == 1 && usableGameName(dropped) && !sameNameIgnoringCase(dropped, target)) removeDataFile(dropped + ".spl");
+void keepGame(const std::string& typed) {
+    // The list as it is now: another game sharing the directory may have changed it since the
+    // window showed it, so whether the name is new is decided again here.
+    withSavedGamesLocked([&] {
+        const SavedGameNames names = readSavedGameNames();
+        std::string target = typed;
+        bool newName = true;
+        for (int i = 0; newName && i < names.count; ++i)
+            if (names.usable[i] && sameNameIgnoringCase(names.raw[i], typed)) {
+                target = names.raw[i];
+                newName = false;
+            }
+        if (!writeGameFile(target) || !newName) return;
+        std::string list;
+        const int from = names.count == kSavedGames ? 1 : 0;
+        for (int i = from; i < names.count; ++i) list += names.raw[i] + "\n";
+        list += target + "\n";
+        if (!writeDataFileAtomic("gesamt.spl", list)) return;
+        const std::string& dropped = names.raw[0];
+        if (from == 1 && usableGameName(dropped) && !sameNameIgnoringCase(dropped, target))
+            removeDataFile(dropped + ".spl");
+    });
 }
 
 SavedGameNames readSavedGameNames() {

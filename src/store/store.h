@@ -19,6 +19,8 @@ std::vector<BestListEntry> loadBestList();
 bool entersList();
 // The list with the current result entered: today's date, the current name, sorted in.
 std::vector<BestListEntry> listWithCurrentResult();
+// `list` with the current result in place of its last entry, sorted in.
+std::vector<BestListEntry> withCurrentResult(std::vector<BestListEntry> list);
 // The names of the saved games as gesamt.spl holds them, positions 0 to 9; `count` names are
 // in use. A name that cannot name a game file (anything but 1 to 8 letters or digits, or
 // "gesamt") keeps its position but is never opened, written or deleted.
@@ -54,6 +56,7 @@ constexpr std::size_t kLongestGameName = 8;
 // Reads NAME.spl into GameState; false, changing nothing, for a file that is missing or holds
 // anything out of its range.
 bool loadGameFile(const std::string& name);
-// Writes the game under `target`; for a new name the list gains it at its end, dropping
-// position 0 (and its game) when all ten are in use.
-void keepGame(const SavedGameNames& names, const std::string& target, bool newName);
+// Writes the game under `name`, or under the name of the list that is the same but for case;
+// a new name joins the list at its end, dropping position 0 (and its game) when all ten are in
+// use. The list is read afresh for this, under its lock.
+void keepGame(const std::string& name);
