@@ -73,6 +73,27 @@ TEST(NameEntry, TypedCharactersFollowABlankAndABlankIsStoredAsUnderscore) {
     EXPECT_EQ(test::countColour(LIGHTCYAN), 640 * 480);
 }
 
+// F2 wipes the shown name with a bar from x = 160; the label "Dein Name : " ends before it,
+// so the wipe leaves every pixel of the label as it was.
+TEST(NameEntry, F2WipesTheNameAndLeavesTheLabelWhole) {
+    auto frames = enterName({key('A'), key("F2"), key('B'), key("Enter")});
+    ASSERT_TRUE(entryReturned);
+    ASSERT_GE(frames.size(), 3u);
+    int label = 0, lost = 0;
+    for (int y = 362; y <= 398; ++y)
+        for (int x = 49; x <= 306; ++x) {
+            const int before = frames[0].screen[y * 640 + x];
+            if (before != DARKGRAY && !(before == RED && x < 80)) continue;  // the label's ink
+            ++label;
+            if (frames[2].screen[y * 640 + x] != before) ++lost;
+        }
+    EXPECT_GT(label, 100);
+    EXPECT_EQ(lost, 0) << "label pixels wiped by F2";
+    test::showScreen(frames[2].screen);
+    EXPECT_EQ(test::countColour(RED, 160, 380, 300, 390), 0);  // the name is gone
+    EXPECT_EQ(finalName, " B              ");
+}
+
 TEST(NameEntry, PopupsForAnEmptyNameASixteenthCharacterAndCharactersNotAllowed) {
     std::vector<std::uint16_t> keys = {key("Enter"), key('x'), key("F2"), key("Enter")};
     for (int i = 0; i < 15; ++i) keys.push_back(key(static_cast<char>('a' + i)));

@@ -267,6 +267,27 @@ TEST_F(Text, SmallFontAtSize4DrawsAnAsteriskAndAnArrow) {
     }
 }
 
+// Where a screen puts text at a fixed point after a gothic glyph, the glyph's ink ends before
+// that point: the initials of the rhyme, the farewell and the name box before their words,
+// the name box's colon before the name field.
+TEST_F(Text, GothicInkEndsWhereTheNextTextBegins) {
+    struct Case {
+        int x, size;
+        const char* text;
+        int next;
+    } cases[] = {
+        {60, 5, "H", 90}, {60, 5, "V", 90}, {60, 5, "D", 90}, {60, 4, "D", 80}, {80, 1, "ein Name : ", 160},
+    };
+    for (const Case& c : cases) {
+        initgraph();
+        setcolor(YELLOW);
+        settextjustify(LEFT_TEXT, BOTTOM_TEXT);
+        settextstyle(GOTHIC_FONT, HORIZ_DIR, c.size);
+        outtextxy(c.x, 200, c.text);
+        EXPECT_LT(test::boxOf(YELLOW).right, c.next) << c.text << " at size " << c.size;
+    }
+}
+
 TEST_F(Text, GothicSIsRoundNotLong) {
     // The long s rises to the capitals' height; the round s is as high as the x.
     settextjustify(LEFT_TEXT, BOTTOM_TEXT);

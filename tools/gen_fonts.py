@@ -268,6 +268,17 @@ def stroke_font(path, bold):
         # the same family has the round s, drawn in the same units and x-height.
         eng = parse_jhf(os.path.join(HERSHEY, "gothiceng.jhf"))
         font[ord("s")] = eng[ord("s") - 32]
+    if bold:
+        # Where a layout puts the next text at a fixed point after a gothic glyph (the name field
+        # after "Dein Name :", the word after a large initial), the glyph's ink must end before
+        # it. These glyphs start further left, by the given units, and their advance is as much
+        # shorter: the initial D at size 4 ends before its word 20 pixels on, the initial V at
+        # size 5 before its word 30 pixels on; the colon loses its left side bearing and the blank
+        # is a quarter narrower, so the colon of "Dein Name : " ends before the name field's wipe
+        # at x = 160, yet still stands apart from a letter or digit before it.
+        for ch, units in ((":", 4), (" ", 4), ("D", 4), ("V", 2)):
+            left, right, strokes = font[ord(ch)]
+            font[ord(ch)] = (left + units, right, strokes)
     descent = max(bbox(font[ord(c)][2])[3] for c in "gjpqyHI")
     return font, cap_top, baseline, descent
 
