@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/graphics.h"
-#include "platform/runtime.h"
+#include "platform/internal/runtime.h"
 
 using namespace plat;
 

@@ -12,7 +12,7 @@
 #include "core/game_state.h"
 #include "platform/options.h"
 #include "platform/platform.h"
-#include "platform/script.h"
+#include "platform/internal/script.h"
 #include "store/best_list.h"
 #include "store/disk_dat.h"
 #include "store/store.h"

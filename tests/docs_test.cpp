@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "platform/options.h"
-#include "platform/settings.h"
+#include "platform/internal/settings.h"
 #include "support.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "core/game_state.h"
 #include "manual/manual.h"
 #include "menu/menu.h"
-#include "platform/graphics_state.h"
+#include "platform/internal/graphics_state.h"
 #include "platform/platform.h"
 #include "screens/screens.h"
 #include "worm/worm.h"

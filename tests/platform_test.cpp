@@ -7,9 +7,9 @@
 
 #include "platform/options.h"
 #include "platform/platform.h"
-#include "platform/png.h"
-#include "platform/script.h"
-#include "platform/settings.h"
+#include "platform/internal/png.h"
+#include "platform/internal/script.h"
+#include "platform/internal/settings.h"
 #include "support.h"
 #include "wav.h"
 

@@ -11,7 +11,7 @@
 #include "core/sounds.h"
 #include "core/timing.h"
 #include "platform/platform.h"
-#include "platform/png.h"
+#include "platform/internal/png.h"
 #include "program/program.h"
 #include "program/startup.h"
 #include "screens/screens.h"

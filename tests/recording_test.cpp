@@ -13,7 +13,7 @@
 #include "bot.h"
 #include "program/program.h"
 #include "platform/platform.h"
-#include "platform/png.h"
+#include "platform/internal/png.h"
 #include "support.h"
 
 namespace fs = std::filesystem;

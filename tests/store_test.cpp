@@ -9,7 +9,7 @@
 
 #include "core/game_state.h"
 #include "platform/platform.h"
-#include "platform/png.h"
+#include "platform/internal/png.h"
 #include "screens/store_windows.h"
 #include "store/best_list.h"
 #include "store/store.h"

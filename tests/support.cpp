@@ -11,7 +11,7 @@
 
 #include "core/game_state.h"
 #include "program/program.h"
-#include "platform/png.h"
+#include "platform/internal/png.h"
 
 namespace test {
 

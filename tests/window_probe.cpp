@@ -15,7 +15,7 @@
 #include <X11/Xlib.h>
 
 #include "platform/platform.h"
-#include "platform/png.h"
+#include "platform/internal/png.h"
 
 using namespace plat;
 

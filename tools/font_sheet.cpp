@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "platform/graphics.h"
-#include "platform/graphics_state.h"
 #include "platform/cp437.h"
-#include "platform/png.h"
+#include "platform/internal/graphics_state.h"
+#include "platform/internal/png.h"
 
 using namespace plat;
 

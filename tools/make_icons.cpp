@@ -7,7 +7,7 @@
 
 #include "core/game_state.h"
 #include "platform/platform.h"
-#include "platform/png.h"
+#include "platform/internal/png.h"
 #include "screens/screens.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // memory and time passes only on the virtual clock.
 #include <chrono>
 
-#include "platform/backends.h"
+#include "platform/internal/backends.h"
 
 namespace plat {
 

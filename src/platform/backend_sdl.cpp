@@ -20,16 +20,16 @@
 #include <thread>
 #include <vector>
 
-#include "platform/backends.h"
+#include "platform/internal/backends.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/drives.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "platform/messages.h"
-#include "platform/recording.h"
-#include "platform/runtime.h"
-#include "platform/settings.h"
+#include "platform/internal/recording.h"
+#include "platform/internal/runtime.h"
+#include "platform/internal/settings.h"
 #include "platform/speaker.h"
 
 namespace plat {

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/backends.h"
+#include "platform/internal/backends.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
-#include "platform/recording.h"
-#include "platform/runtime.h"
+#include "platform/internal/recording.h"
+#include "platform/internal/runtime.h"
 
 namespace plat {
 

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "platform/messages.h"
-#include "platform/recording.h"
-#include "platform/runtime.h"
+#include "platform/internal/runtime.h"
+#include "platform/internal/recording.h"
 
 namespace plat {
 

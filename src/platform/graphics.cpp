@@ -10,7 +10,7 @@
 #endif
 #include <vector>
 
-#include "platform/graphics_state.h"
+#include "platform/internal/graphics_state.h"
 
 namespace plat {
 

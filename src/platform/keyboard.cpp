@@ -1,6 +1,6 @@
 #include "platform/keyboard.h"
 
-#include "platform/runtime.h"
+#include "platform/internal/runtime.h"
 
 namespace plat {
 

@@ -1,4 +1,4 @@
-#include "platform/png.h"
+#include "platform/internal/png.h"
 
 #include <png.h>
 

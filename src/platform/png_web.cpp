@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/png.h"
+#include "platform/internal/png.h"
 
 namespace plat {
 

@@ -1,4 +1,4 @@
-#include "platform/recording.h"
+#include "platform/internal/recording.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -12,8 +12,8 @@
 #include "platform/cp437.h"
 #include "platform/drives.h"
 #include "platform/keyboard.h"
-#include "platform/runtime.h"
-#include "platform/runtime_state.h"
+#include "platform/internal/runtime.h"
+#include "platform/internal/runtime_state.h"
 #include "platform/timing.h"
 
 namespace plat {

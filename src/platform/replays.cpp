@@ -16,8 +16,8 @@
 
 #include "platform/drives.h"
 #include "platform/messages.h"
-#include "platform/recording.h"
-#include "platform/runtime_state.h"
+#include "platform/internal/recording.h"
+#include "platform/internal/runtime_state.h"
 
 namespace plat {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/runtime.h"
+#include "platform/internal/runtime.h"
 
 namespace plat {
 

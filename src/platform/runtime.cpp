@@ -1,6 +1,6 @@
 // The program's start and end: the command line, the data directory, the script or the
 // recording, the backend, and what is said and written when the run is over.
-#include "platform/runtime.h"
+#include "platform/internal/runtime.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,21 +17,21 @@
 #include <sstream>
 #include <vector>
 
-#include "platform/backends.h"
+#include "platform/internal/backends.h"
 #include "platform/console.h"
 #include "platform/drives.h"
 #include "platform/fonts/fonts.h"
 #include "platform/graphics.h"
-#include "platform/graphics_state.h"
+#include "platform/internal/graphics_state.h"
 #include "platform/keyboard.h"
 #include "platform/messages.h"
-#include "platform/png.h"
+#include "platform/internal/png.h"
+#include "platform/internal/script.h"
 #include "platform/replays.h"
-#include "platform/script.h"
 #include "platform/speaker.h"
 #include "platform/timing.h"
-#include "platform/runtime_state.h"
-#include "platform/settings.h"
+#include "platform/internal/runtime_state.h"
+#include "platform/internal/settings.h"
 
 namespace plat {
 

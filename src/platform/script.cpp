@@ -1,6 +1,6 @@
-#include "platform/script.h"
+#include "platform/internal/script.h"
 
-#include "platform/recording.h"
+#include "platform/internal/recording.h"
 
 #include <cctype>
 #include <sstream>
@@ -8,7 +8,7 @@
 #include "platform/cp437.h"
 #include "platform/keyboard.h"
 #include "platform/messages.h"
-#include "platform/runtime.h"
+#include "platform/internal/runtime.h"
 #include "platform/timing.h"
 
 namespace plat {

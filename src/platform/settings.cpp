@@ -1,4 +1,4 @@
-#include "platform/settings.h"
+#include "platform/internal/settings.h"
 
 #include <sys/stat.h>
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/runtime_state.h"
+#include "platform/internal/runtime_state.h"
 
 #include <cmath>
 #include <cstdio>

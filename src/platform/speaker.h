@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/backend.h"
+#include "platform/internal/backend.h"
 
 namespace plat {
 

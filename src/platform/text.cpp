@@ -7,7 +7,7 @@
 #include "platform/cp437.h"
 #include "platform/fonts/fonts.h"
 #include "platform/graphics.h"
-#include "platform/graphics_state.h"
+#include "platform/internal/graphics_state.h"
 
 namespace plat {
 

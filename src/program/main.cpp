@@ -1,4 +1,4 @@
 #include "program/program.h"
-#include "platform/runtime.h"
+#include "platform/internal/runtime.h"
 
 int main(int argc, char** argv) { return plat::run(argc, argv, programEntry); }

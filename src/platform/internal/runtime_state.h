@@ -6,11 +6,11 @@
 #include <memory>
 #include <string>
 
-#include "platform/backend.h"
+#include "platform/internal/backend.h"
 #include "platform/options.h"
-#include "platform/recording.h"
-#include "platform/runtime.h"
-#include "platform/script.h"
+#include "platform/internal/recording.h"
+#include "platform/internal/runtime.h"
+#include "platform/internal/script.h"
 #include "platform/speaker.h"
 
 namespace plat {
