@@ -3,8 +3,11 @@
 #include <array>
 #include <deque>
 
-#include "field/colour_code.h"
 #include "core/game_state.h"
+#include "field/colour_code.h"
+#include "platform/internal/keys.h"
+#include "platform/internal/recording.h"
+#include "platform/internal/runtime.h"
 #include "platform/platform.h"
 
 using namespace plat;

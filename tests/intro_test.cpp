@@ -7,6 +7,8 @@
 
 #include "core/game_state.h"
 #include "core/timing.h"
+#include "platform/internal/keys.h"
+#include "platform/internal/tone.h"
 #include "platform/platform.h"
 #include "program/program.h"
 #include "screens/screens.h"

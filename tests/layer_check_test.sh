@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The layer check catches what it is there for: the tree as it is passes, and each include
-# planted across the layers (up, sideways out of order, into an unknown folder, or without its
-# folder) makes it fail and name the file and line. Usage: layer_check_test.sh SOURCE_ROOT
+# planted across the layers (up, sideways out of order, into the platform's own headers, into an
+# unknown folder, or without its folder) makes it fail and name the file and line. Usage: layer_check_test.sh SOURCE_ROOT
 set -uo pipefail
 root=$1
 work=$(mktemp -d)
@@ -28,6 +28,10 @@ cases=(
   "src/platform/clock.cpp|#include \"core/game_state.h\"|platform includes core/game_state.h, which lies above it"
   "src/screens/intro.cpp|#include \"worm/worm.h\"|screens includes worm/worm.h, which lies above it"
   "src/field/apples.cpp|  #  include \"screens/screens.h\"|field includes screens/screens.h, which lies above it"
+  "src/worm/game_loop.cpp|#include \"platform/internal/runtime.h\"|platform/internal/runtime.h is the platform's own"
+  "src/store/store.h|#include \"platform/fonts/fonts.h\"|platform/fonts/fonts.h is the platform's own"
+  "src/platform/speaker.h|#include \"platform/internal/tone.h\"|platform/internal/tone.h is the platform's own"
+  "src/store/saved_games.cpp|#include \"platform/graphics.h\"|store includes platform/graphics.h; the files use only"
   "src/menu/main_menu.cpp|#include \"menu.h\"|\"menu.h\" is not a header under src/ named by its folder"
   "src/worm/movement.cpp|#include \"store/no_such_header.h\"|\"store/no_such_header.h\" is not a header under src/"
   "src/extra/added.cpp|#include \"core/game_state.h\"|the folder extra is in no layer"

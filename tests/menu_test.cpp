@@ -1,11 +1,13 @@
 // The main menu, its help and the manual, driven through the keyboard over a game screen.
 #include <gtest/gtest.h>
 
-#include "field/field.h"
 #include "core/game_state.h"
+#include "field/field.h"
 #include "manual/manual.h"
 #include "menu/menu.h"
 #include "platform/internal/graphics_state.h"
+#include "platform/internal/keys.h"
+#include "platform/internal/tone.h"
 #include "platform/platform.h"
 #include "screens/screens.h"
 #include "worm/worm.h"

@@ -8,6 +8,7 @@
 #include "core/game_state.h"
 #include "panic/panic.h"
 #include "platform/cp437.h"
+#include "platform/internal/runtime.h"
 #include "platform/platform.h"
 #include "support.h"
 

@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "platform/options.h"
-#include "platform/platform.h"
+#include "platform/internal/keys.h"
 #include "platform/internal/png.h"
 #include "platform/internal/script.h"
 #include "platform/internal/settings.h"
+#include "platform/internal/tone.h"
+#include "platform/options.h"
+#include "platform/platform.h"
 #include "support.h"
 #include "wav.h"
 

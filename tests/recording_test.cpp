@@ -11,9 +11,10 @@
 #include <sstream>
 
 #include "bot.h"
-#include "program/program.h"
+#include "platform/internal/recording.h"
 #include "platform/platform.h"
 #include "platform/internal/png.h"
+#include "program/program.h"
 #include "support.h"
 
 namespace fs = std::filesystem;

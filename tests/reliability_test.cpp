@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "core/game_state.h"
+#include "platform/internal/keys.h"
+#include "platform/internal/recording.h"
 #include "platform/platform.h"
 #include "screens/store_windows.h"
 #include "store/store.h"

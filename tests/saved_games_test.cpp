@@ -7,6 +7,7 @@
 
 #include "core/game_state.h"
 #include "field/field.h"
+#include "platform/internal/keys.h"
 #include "platform/platform.h"
 #include "screens/screens.h"
 #include "screens/store_windows.h"

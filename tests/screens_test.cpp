@@ -7,6 +7,8 @@
 
 #include "core/game_state.h"
 #include "core/timing.h"
+#include "platform/internal/keys.h"
+#include "platform/internal/runtime.h"
 #include "platform/platform.h"
 #include "screens/panel.h"
 #include "screens/screens.h"

@@ -10,8 +10,11 @@
 #include <stdlib.h>
 
 #include "core/game_state.h"
-#include "program/program.h"
+#include "platform/internal/keys.h"
 #include "platform/internal/png.h"
+#include "platform/internal/runtime.h"
+#include "platform/internal/tone.h"
+#include "program/program.h"
 
 namespace test {
 

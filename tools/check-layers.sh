@@ -5,7 +5,8 @@
 # The folders of src/, from the top down. A file may include headers of its own folder and of
 # any folder further down the list, never one above it. The game's screens and loops (worm to
 # field) form one layer whose folders are kept in this strict order too, so they cannot call
-# each other in a circle either.
+# each other in a circle either. Of the platform, the game includes only the headers directly in
+# src/platform/; platform/internal/ and platform/fonts/ belong to the platform's own sources.
 set -uo pipefail
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
 src="$root/src"
@@ -43,6 +44,20 @@ while IFS= read -r -d '' file; do
     esac
     if [ -z "$to" ] || [ -z "${rank[$to]+x}" ] || [ ! -f "$src/$target" ]; then
       echo "src/$rel:$lineno: \"$target\" is not a header under src/ named by its folder"
+      faults=$((faults + 1))
+      continue
+    fi
+    # The platform's own headers (platform/internal/, platform/fonts/) are for the platform's
+    # sources only: neither the game nor a header it may include (platform/*.h) names them.
+    if [[ $target =~ ^platform/(internal|fonts)/ ]] && { [ "$from" != platform ] || [[ $rel =~ ^platform/[^/]+\.h$ ]]; }; then
+      echo "src/$rel:$lineno: $target is the platform's own; outside the platform's sources use the headers in platform/"
+      faults=$((faults + 1))
+      continue
+    fi
+    # The files draw nothing and wait for no key: of the platform, store/ uses files, messages
+    # and the date.
+    if [ "$from" = store ] && [ "$to" = platform ] && [[ ! $target =~ ^platform/(drives|messages|timing)\.h$ ]]; then
+      echo "src/$rel:$lineno: store includes $target; the files use only platform/drives.h, messages.h and timing.h"
       faults=$((faults + 1))
       continue
     fi

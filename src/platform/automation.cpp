@@ -13,21 +13,22 @@
 #include <sstream>
 #include <vector>
 
-#include "platform/internal/backends.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/drives.h"
 #include "platform/fonts/fonts.h"
 #include "platform/graphics.h"
+#include "platform/internal/backends.h"
 #include "platform/internal/graphics_state.h"
-#include "platform/keyboard.h"
-#include "platform/messages.h"
 #include "platform/internal/png.h"
 #include "platform/internal/recording.h"
+#include "platform/internal/runtime.h"
+#include "platform/internal/runtime_state.h"
 #include "platform/internal/script.h"
+#include "platform/keyboard.h"
+#include "platform/messages.h"
 #include "platform/speaker.h"
 #include "platform/timing.h"
-#include "platform/internal/runtime_state.h"
 
 namespace plat {
 

@@ -20,16 +20,18 @@
 #include <thread>
 #include <vector>
 
-#include "platform/internal/backends.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/drives.h"
 #include "platform/graphics.h"
-#include "platform/keyboard.h"
-#include "platform/messages.h"
+#include "platform/internal/backends.h"
+#include "platform/internal/keys.h"
 #include "platform/internal/recording.h"
 #include "platform/internal/runtime.h"
 #include "platform/internal/settings.h"
+#include "platform/internal/tone.h"
+#include "platform/keyboard.h"
+#include "platform/messages.h"
 #include "platform/speaker.h"
 
 namespace plat {

@@ -10,13 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/internal/backends.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/graphics.h"
-#include "platform/keyboard.h"
+#include "platform/internal/backends.h"
+#include "platform/internal/keys.h"
 #include "platform/internal/recording.h"
 #include "platform/internal/runtime.h"
+#include "platform/keyboard.h"
 
 namespace plat {
 

@@ -1,6 +1,6 @@
-#include "platform/keyboard.h"
-
-#include "platform/internal/runtime.h"
+// The keyboard buffer: 15 key codes, first in first out, and the scan code getch still owes
+// for a key without a character.
+#include "platform/internal/keys.h"
 
 namespace plat {
 
@@ -11,13 +11,6 @@ struct KeyBuffer {
     int head = 0, count = 0;
     int pendingScan = -1;  // getch: the scan code still to give for a key without a character
 } kb;
-
-std::uint16_t take() {
-    std::uint16_t k = kb.keys[kb.head];
-    kb.head = (kb.head + 1) % kKeyBufferSize;
-    --kb.count;
-    return k;
-}
 
 }  // namespace
 
@@ -32,34 +25,30 @@ int keysWaiting() { return kb.count; }
 
 void resetKeyboard() { kb = KeyBuffer{}; }
 
-unsigned bioskey(int command) {
-    if (command == 1) {
-        beforeKeyTest();
-        bool waiting = kb.count > 0;
-        unsigned code = waiting ? kb.keys[kb.head] : 0;
-        afterKeyTest(waiting);
-        // A key whose whole code is 0 cannot be told from none; the keyboard never makes one.
-        return code;
-    }
-    waitForKeyPress();
-    return take();
+std::uint16_t firstKey() { return kb.keys[kb.head]; }
+
+std::uint16_t takeKey() {
+    std::uint16_t k = kb.keys[kb.head];
+    kb.head = (kb.head + 1) % kKeyBufferSize;
+    --kb.count;
+    return k;
+}
+
+int takePendingScan() {
+    const int s = kb.pendingScan;
+    kb.pendingScan = -1;
+    return s;
+}
+
+int takeCharacter() {
+    const std::uint16_t k = takeKey();
+    if ((k & 0xFF) == 0) kb.pendingScan = k >> 8;
+    return k & 0xFF;
 }
 
 void flushKeyboard() {
     kb.count = 0;
     kb.pendingScan = -1;
-}
-
-int getch() {
-    if (kb.pendingScan >= 0) {
-        int s = kb.pendingScan;
-        kb.pendingScan = -1;
-        return s;
-    }
-    waitForKeyPress();
-    std::uint16_t k = take();
-    if ((k & 0xFF) == 0) kb.pendingScan = k >> 8;
-    return k & 0xFF;
 }
 
 }  // namespace plat

@@ -3,8 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
-#include <string_view>
 
 namespace plat {
 
@@ -27,16 +25,5 @@ unsigned bioskey(int command);
 void flushKeyboard();
 // Direct input without echo: the character byte; for a key without one, 0 and then its scan code.
 int getch();
-
-// For the backends and the script: a key pressed into a full buffer is dropped (false).
-bool pressKey(std::uint16_t code);
-int keysWaiting();
-void resetKeyboard();
-
-// The code of a key as a PC keyboard gives it: a code page 437 character with the scan code of
-// its key (German umlauts and the sharp s on their German keys), or a named key: Up Down Left
-// Right F1..F12 Esc Enter Backspace Tab Space.
-std::optional<std::uint16_t> keyCodeForChar(unsigned char cp437);
-std::optional<std::uint16_t> keyCodeForName(std::string_view name);
 
 }  // namespace plat

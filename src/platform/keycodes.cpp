@@ -2,6 +2,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/internal/keys.h"
 #include "platform/keyboard.h"
 
 namespace plat {

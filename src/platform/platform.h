@@ -1,5 +1,6 @@
 // Everything the game may use of the platform: drawing, the text console, the keyboard, the
-// speaker, the clock, drives and data files, and the program's start and end.
+// speaker, the clock, drives and data files, messages, and the program's start and end.
+// The platform's own headers are in platform/internal/, which the game never includes.
 #pragma once
 
 #include "platform/console.h"
@@ -7,9 +8,8 @@
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "platform/messages.h"
-#include "platform/internal/recording.h"
-#include "platform/internal/runtime.h"
 #include "platform/replays.h"
+#include "platform/run.h"
 #include "platform/saved_area.h"
 #include "platform/speaker.h"
 #include "platform/timing.h"

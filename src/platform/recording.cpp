@@ -11,9 +11,10 @@
 
 #include "platform/cp437.h"
 #include "platform/drives.h"
-#include "platform/keyboard.h"
+#include "platform/internal/keys.h"
 #include "platform/internal/runtime.h"
 #include "platform/internal/runtime_state.h"
+#include "platform/keyboard.h"
 #include "platform/timing.h"
 
 namespace plat {

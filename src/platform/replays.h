@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/internal/runtime.h"
+#include "platform/run.h"
 
 namespace plat {
 

@@ -6,9 +6,10 @@
 #include <sstream>
 
 #include "platform/cp437.h"
+#include "platform/internal/keys.h"
+#include "platform/internal/runtime.h"
 #include "platform/keyboard.h"
 #include "platform/messages.h"
-#include "platform/internal/runtime.h"
 #include "platform/timing.h"
 
 namespace plat {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/internal/runtime_state.h"
+#include "platform/internal/tone.h"
 
 #include <cmath>
 #include <cstdio>

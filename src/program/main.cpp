@@ -1,4 +1,4 @@
 #include "program/program.h"
-#include "platform/internal/runtime.h"
+#include "platform/run.h"
 
 int main(int argc, char** argv) { return plat::run(argc, argv, programEntry); }

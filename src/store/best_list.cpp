@@ -11,7 +11,9 @@
 #include <sstream>
 
 #include "core/game_state.h"
-#include "platform/platform.h"
+#include "platform/drives.h"
+#include "platform/messages.h"
+#include "platform/timing.h"
 #include "store/file_lock.h"
 #include "store/store.h"
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "core/game_state.h"
-#include "platform/platform.h"
+#include "platform/drives.h"
 
 using namespace plat;
 

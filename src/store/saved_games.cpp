@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "core/game_state.h"
-#include "platform/platform.h"
+#include "platform/drives.h"
 #include "store/file_lock.h"
 #include "store/store.h"
 

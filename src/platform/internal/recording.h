@@ -13,11 +13,9 @@
 #include <string>
 #include <vector>
 
-namespace plat {
+#include "platform/run.h"
 
-// The game's outcome as one line ("score 120, picture 4, worms 2"), for the recordings.
-using OutcomeReporter = std::string (*)();
-void setOutcomeReporter(OutcomeReporter reporter);
+namespace plat {
 
 // Keys from a backend or a player of the tests are held until the program reaches a point
 // where a replay can give them again exactly: just before a key test, the end of a key test

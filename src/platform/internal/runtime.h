@@ -1,42 +1,20 @@
-// Starting and ending the program, and what the script runner and the backends share with
-// the rest of the platform layer.
+// What the script runner, the backends and the tests share with the rest of the platform
+// layer: the hooks of a run, the key tests, the script's files and the screen as shown.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "platform/options.h"
+#include "platform/run.h"
 
 namespace plat {
 
-// Thrown to end the program with an exit code; `run` catches it.
-struct ProgramExit {
-    int code;
-};
-[[noreturn]] void exitProgram(int code);
 // Whether the run plays a recording (a replay, or watching one): the player's keys then do
 // not reach the game; and the player's end of watching one (ESC in the window).
 bool playsRecording();
 bool watching();
 [[noreturn]] void endWatching();
-
-// The program's entry point, given the command line.
-using EntryPoint = int (*)(int argc, char** argv);
-
-// Parses the options, sets up the backend and the script, runs the entry point and returns
-// the program's exit code (2 for a bad command line or script). Usable many times in one
-// process, which is how the tests run the game.
-int run(int argc, char** argv, EntryPoint entry);
-
-const Options& options();
-// Whether a 640x480 screen of 16 colours can be had, and if not, why.
-bool displayAvailable();
-std::string displayProblem();
-
-// The `state` script command writes what this returns (JSON).
-using StateWriter = std::string (*)();
-void setStateWriter(StateWriter writer);
 
 // Called before every test for a waiting key and every wait for one: an in-process player of
 // the tests looks at the screen there and presses its keys. nullptr removes it.
@@ -47,9 +25,6 @@ void setInputHook(InputHook hook);
 // screen while the program waits (a pop-up, say). nullptr removes it.
 using PauseHook = void (*)(std::int64_t micros);
 void setPauseHook(PauseHook hook);
-
-// How many times the program has tested for a waiting key.
-long long pollCount();
 
 // Hooks of the keyboard: before and after a test for a waiting key, and a wait for one.
 void beforeKeyTest();

@@ -7,10 +7,11 @@
 #include <string>
 
 #include "platform/internal/backend.h"
-#include "platform/options.h"
 #include "platform/internal/recording.h"
 #include "platform/internal/runtime.h"
 #include "platform/internal/script.h"
+#include "platform/internal/tone.h"
+#include "platform/options.h"
 #include "platform/speaker.h"
 
 namespace plat {
