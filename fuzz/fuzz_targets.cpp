@@ -10,9 +10,10 @@
 #include <vector>
 
 #include "core/game_state.h"
+#include "platform/internal/recording.h"
+#include "platform/internal/script.h"
 #include "platform/options.h"
 #include "platform/platform.h"
-#include "platform/internal/script.h"
 #include "store/best_list.h"
 #include "store/disk_dat.h"
 #include "store/store.h"
