@@ -29,7 +29,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Backend> makeHeadlessBackend(const Options& options) {
+std::unique_ptr<Backend> makeHeadlessBackend(const Options& options, BackendEvents&) {
     return std::make_unique<HeadlessBackend>(options);
 }
 

@@ -151,7 +151,7 @@ constexpr std::int64_t kAudioLagMicros = 20000;
 
 class WindowBackend : public Backend {
 public:
-    explicit WindowBackend(const Options& o) : mute_(o.mute), settings_(o) {
+    WindowBackend(const Options& o, BackendEvents& events) : events_(events), mute_(o.mute), settings_(o) {
         if (o.noDisplay) {
             problem_ = "started with --no-display";
             return;
@@ -378,10 +378,10 @@ public:
     }
 
     void sleepUntil(std::int64_t micros, bool wakeOnInput) override {
-        const int keysBefore = keysWaiting();
+        const long long pushedBefore = keysPushed_;
         for (;;) {
             pumpEvents();
-            if (wakeOnInput && keysWaiting() != keysBefore) return;
+            if (wakeOnInput && keysPushed_ != pushedBefore) return;
             std::int64_t left = micros - steadyMicros();
             if (left <= 0) return;
             if (left > 2000) {
@@ -526,9 +526,12 @@ private:
 
     void handle(const SDL_Event& e) {
         switch (e.type) {
-            case SDL_QUIT: exitProgram(0);
+            case SDL_QUIT: events_.requestQuit(); return;
             case SDL_WINDOWEVENT:
-                if (e.window.event == SDL_WINDOWEVENT_CLOSE) exitProgram(0);
+                if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+                    events_.requestQuit();
+                    return;
+                }
                 if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) fastForward_ = false;  // its key-up goes elsewhere
                 if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED &&
                     !(SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP)) {
@@ -579,18 +582,18 @@ private:
         if (k.scancode == SDL_SCANCODE_PAUSE || k.scancode == SDL_SCANCODE_SCROLLLOCK) return;  // Ctrl-Break does nothing
         for (const auto& s : kSpecialKeys) {
             if (s.sdl != k.scancode) continue;
-            holdKey(alt ? s.alt : ctrl ? s.ctrl : shift ? s.shift : s.plain);
+            pushKey(alt ? s.alt : ctrl ? s.ctrl : shift ? s.shift : s.plain);
             pendingScan_ = -1;
             return;
         }
         int scan = pcScanCode(k.scancode);
         if (scan < 0) return;
         if (ctrl && !alt && k.sym >= SDLK_a && k.sym <= SDLK_z) {
-            holdKey(static_cast<std::uint16_t>(scan << 8 | (k.sym - SDLK_a + 1)));
+            pushKey(static_cast<std::uint16_t>(scan << 8 | (k.sym - SDLK_a + 1)));
             return;
         }
         if (alt && !ctrl) {
-            holdKey(static_cast<std::uint16_t>(scan << 8));
+            pushKey(static_cast<std::uint16_t>(scan << 8));
             return;
         }
         pendingScan_ = scan;  // the character follows as text input
@@ -605,11 +608,18 @@ private:
                 auto code = keyCodeForChar(c);
                 scan = code ? (*code >> 8) : 0;
             }
-            holdKey(static_cast<std::uint16_t>(scan << 8 | c));
+            pushKey(static_cast<std::uint16_t>(scan << 8 | c));
             pendingScan_ = -1;
         }
     }
 
+    void pushKey(std::uint16_t code) {
+        events_.pushKey(code);
+        ++keysPushed_;
+    }
+
+    BackendEvents& events_;
+    long long keysPushed_ = 0;
     bool ok_ = false;
     bool sdlUp_ = true;
     bool mute_;
@@ -645,6 +655,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Backend> makeWindowBackend(const Options& options) { return std::make_unique<WindowBackend>(options); }
+std::unique_ptr<Backend> makeWindowBackend(const Options& options, BackendEvents& events) {
+    return std::make_unique<WindowBackend>(options, events);
+}
 
 }  // namespace plat

@@ -15,7 +15,6 @@
 #include "platform/graphics.h"
 #include "platform/internal/backends.h"
 #include "platform/internal/keys.h"
-#include "platform/internal/recording.h"
 #include "platform/internal/runtime.h"
 #include "platform/keyboard.h"
 
@@ -23,9 +22,14 @@ namespace plat {
 
 namespace {
 
+// The page's keys go to the backend of the running program.
+BackendEvents* pageEvents = nullptr;
+long long keysPushed = 0;
+
 class WebBackend : public Backend {
 public:
-    explicit WebBackend(const Options& o) : mute_(o.mute) {}
+    WebBackend(const Options& o, BackendEvents& events) : mute_(o.mute) { pageEvents = &events; }
+    ~WebBackend() override { pageEvents = nullptr; }
     bool hasDisplay() const override { return true; }
     bool realTime() const override { return true; }
     std::int64_t realMicros() override { return static_cast<std::int64_t>(emscripten_get_now() * 1000.0); }
@@ -54,9 +58,9 @@ public:
     }
 
     void sleepUntil(std::int64_t micros, bool wakeOnInput) override {
-        const int keysBefore = keysWaiting();
+        const long long pushedBefore = keysPushed;
         for (;;) {
-            if (wakeOnInput && keysWaiting() != keysBefore) return;
+            if (wakeOnInput && keysPushed != pushedBefore) return;
             const std::int64_t left = micros - realMicros();
             if (left <= 0) return;
             emscripten_sleep(static_cast<unsigned>(std::max<std::int64_t>(1, std::min<std::int64_t>(left / 1000, 50))));
@@ -69,18 +73,26 @@ private:
     std::vector<std::uint8_t> rgba_;
 };
 
+void pushPageKey(std::uint16_t code) {
+    if (!pageEvents) return;
+    pageEvents->pushKey(code);
+    ++keysPushed;
+}
+
 }  // namespace
 
-std::unique_ptr<Backend> makeWindowBackend(const Options& options) { return std::make_unique<WebBackend>(options); }
+std::unique_ptr<Backend> makeWindowBackend(const Options& options, BackendEvents& events) {
+    return std::make_unique<WebBackend>(options, events);
+}
 
 }  // namespace plat
 
 // The page gives keys by name (Up, F1, Enter, ...) or by their character in code page 437.
 extern "C" EMSCRIPTEN_KEEPALIVE void nelavi_key_name(const char* name) {
-    if (auto code = plat::keyCodeForName(name)) plat::holdKey(*code);
+    if (auto code = plat::keyCodeForName(name)) plat::pushPageKey(*code);
 }
 extern "C" EMSCRIPTEN_KEEPALIVE void nelavi_key_char(int cp437) {
-    if (auto code = plat::keyCodeForChar(static_cast<unsigned char>(cp437))) plat::holdKey(*code);
+    if (auto code = plat::keyCodeForChar(static_cast<unsigned char>(cp437))) plat::pushPageKey(*code);
 }
 extern "C" EMSCRIPTEN_KEEPALIVE int nelavi_cp437(int codePoint) { return plat::cp437FromCodePoint(static_cast<char32_t>(codePoint)); }
 #endif

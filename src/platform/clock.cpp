@@ -52,6 +52,43 @@ void followSpeed(std::int64_t now) {
 std::int64_t realToVirtual(std::int64_t real) { return rt.virtBase + (real - rt.realBase) * rt.speed; }
 std::int64_t virtualToReal(std::int64_t v) { return rt.realBase + (v - rt.virtBase) / rt.speed; }
 
+// The real time the window spends away is no game time: when it comes back, the clock goes on
+// from where it stood.
+void noteAway(bool away) {
+    if (away == rt.away || !rt.backend) return;
+    const std::int64_t now = rt.backend->realMicros();
+    if (away) {
+        rt.awaySince = now;
+    } else {
+        rt.virtBase = realToVirtual(rt.awaySince);
+        rt.realBase = now;
+    }
+    rt.away = away;
+}
+
+namespace {
+
+// A closed window ends the program here, once the backend has returned, where the program can
+// end cleanly: never from inside the backend's event handling.
+void endIfQuitAsked() {
+    if (rt.quitAsked) exitProgram(kExitOk);
+}
+
+void pumpInput() {
+    rt.backend->pumpEvents();
+    endIfQuitAsked();
+}
+
+void sleepBackend(std::int64_t until, bool wakeOnInput) {
+    rt.backend->sleepUntil(until, wakeOnInput);
+    endIfQuitAsked();
+}
+
+// How long the clock naps between looks while the window is away.
+constexpr std::int64_t kAwayNapMicros = 50000;
+
+}  // namespace
+
 // Lets virtual time pass up to `target`. In the window it sleeps until the matching real
 // deadline, presenting the screen once it changed and a refresh interval has passed.
 void advanceTo(std::int64_t target) {
@@ -69,13 +106,17 @@ void advanceTo(std::int64_t target) {
         deadline = now;
     }
     for (;;) {
+        while (rt.away) {
+            sleepBackend(now + kAwayNapMicros, true);
+            now = rt.backend->realMicros();
+        }
         maybePresent(now);
         followSpeed(now);
         deadline = std::max(now, virtualToReal(target));
         if (now >= deadline) break;
         std::int64_t wake = deadline;
         if (rt.needsPresent) wake = std::min(wake, rt.lastPresent + rt.backend->refreshMicros());
-        rt.backend->sleepUntil(std::max(wake, now), false);
+        sleepBackend(std::max(wake, now), false);
         now = rt.backend->realMicros();
     }
     rt.vnow = target;
@@ -126,7 +167,7 @@ int nextRandom() {
 }
 
 void beforeKeyTest() {
-    rt.backend->pumpEvents();
+    pumpInput();
     if (rt.inputHook) rt.inputHook();
     // Keys that came meanwhile are seen by this very test, in a replay as well.
     releaseHeldKeys(true);
@@ -156,7 +197,7 @@ void waitForKeyPress() {
     if (keysWaiting() > 0) return;  // a read of a waiting key is no test
     ++rt.polls;
     for (;;) {
-        rt.backend->pumpEvents();
+        pumpInput();
         if (rt.inputHook) rt.inputHook();
         releaseHeldKeys();
         if (keysWaiting() > 0) return;
@@ -175,20 +216,25 @@ void waitForKeyPress() {
             }
             continue;
         }
-        // In the window the virtual clock follows the real one while the program waits.
+        // In the window the virtual clock follows the real one while the program waits (and
+        // stands while the window is away).
         std::int64_t now = rt.backend->realMicros();
-        rt.vnow = std::max(rt.vnow, realToVirtual(now));
+        if (!rt.away) rt.vnow = std::max(rt.vnow, realToVirtual(now));
         checkTimeLimit();
         releaseHeldKeys();
         if (keysWaiting() > 0) return;
         maybePresent(now);
         rt.script.advance(ScriptEvent::Time);
         if (keysWaiting() > 0) return;
+        if (rt.away) {
+            sleepBackend(now + kAwayNapMicros, true);
+            continue;
+        }
         std::int64_t wake = now + 50000;
         if (std::int64_t w = rt.script.wakeTime(); w != INT64_MAX) wake = std::min(wake, virtualToReal(w));
         if (rt.needsPresent) wake = std::min(wake, rt.lastPresent + rt.backend->refreshMicros());
-        rt.backend->sleepUntil(std::max(wake, now), true);
-        rt.vnow = std::max(rt.vnow, realToVirtual(rt.backend->realMicros()));
+        sleepBackend(std::max(wake, now), true);
+        if (!rt.away) rt.vnow = std::max(rt.vnow, realToVirtual(rt.backend->realMicros()));
     }
 }
 

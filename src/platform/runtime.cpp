@@ -67,6 +67,20 @@ void resetAll() {
 
 }  // namespace
 
+namespace {
+
+// What the backend tells the run.
+class RunEvents : public BackendEvents {
+public:
+    void pushKey(std::uint16_t code) override { holdKey(code); }
+    void requestQuit() override { rt.quitAsked = true; }
+    void reportPause(bool away) override { noteAway(away); }
+};
+RunEvents runEvents;
+BackendMaker backendMaker;
+
+}  // namespace
+
 [[noreturn]] void exitProgram(int code) { throw ProgramExit{code}; }
 
 bool playsRecording() { return !rt.opts.replay.empty(); }
@@ -104,6 +118,8 @@ std::string replayDataDirectory(const RecordingHeader& recorded, std::string& wh
 }
 
 }  // namespace
+
+void setBackendMaker(BackendMaker make) { backendMaker = std::move(make); }
 
 const Options& options() { return rt.opts; }
 bool displayAvailable() { return rt.backend && rt.backend->hasDisplay(); }
@@ -203,7 +219,9 @@ int run(int argc, char** argv, EntryPoint entry) {
             return kExitOutputFailed;
         }
     }
-    rt.backend = rt.opts.headless ? makeHeadlessBackend(rt.opts) : makeWindowBackend(rt.opts);
+    rt.backend = backendMaker      ? backendMaker(rt.opts, runEvents)
+                 : rt.opts.headless ? makeHeadlessBackend(rt.opts, runEvents)
+                                    : makeWindowBackend(rt.opts, runEvents);
     rt.realBase = rt.backend->realMicros();
     // Every game played is recorded into the data directory as it goes.
     if (rt.opts.replay.empty() && (!rt.opts.headless || rt.opts.keepReplays) && rt.backend->hasDisplay())

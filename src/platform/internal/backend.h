@@ -12,6 +12,21 @@ struct SpeakerChange {
     int divisor;      // timer divisor of 1193181 Hz; 0 switches the speaker off
 };
 
+// What a backend tells the platform from its event handling, and the only way it does: it
+// never calls the runtime's functions and never ends the program itself.
+class BackendEvents {
+public:
+    virtual ~BackendEvents() = default;
+    // A key the player pressed; it enters the buffer where a replay can give it again.
+    virtual void pushKey(std::uint16_t code) = 0;
+    // The player closed the window: the program ends with exit code 0 once the backend's
+    // call returns.
+    virtual void requestQuit() = 0;
+    // The window went away (true) or came back (false): while it is away the clock stands and
+    // the game waits.
+    virtual void reportPause(bool away) = 0;
+};
+
 class Backend {
 public:
     virtual ~Backend() = default;
@@ -24,7 +39,7 @@ public:
     virtual void pumpEvents() = 0;
     virtual void playSpeaker(const SpeakerChange& change) = 0;
     // Sleeps until the real clock reads `micros`, bringing in input meanwhile; returns early
-    // when input arrived and `wakeOnInput` is set.
+    // when a key was pushed and `wakeOnInput` is set.
     virtual void sleepUntil(std::int64_t micros, bool wakeOnInput) = 0;
     virtual std::int64_t realMicros() = 0;  // monotonic
     // True when the virtual clock must follow the real one (a window at real speed).

@@ -8,7 +8,8 @@
 
 namespace plat {
 
-std::unique_ptr<Backend> makeHeadlessBackend(const Options& options);
-std::unique_ptr<Backend> makeWindowBackend(const Options& options);
+// Each backend tells `events` what happens; the runtime outlives it.
+std::unique_ptr<Backend> makeHeadlessBackend(const Options& options, BackendEvents& events);
+std::unique_ptr<Backend> makeWindowBackend(const Options& options, BackendEvents& events);
 
 }  // namespace plat

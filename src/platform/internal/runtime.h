@@ -3,9 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/internal/backend.h"
 #include "platform/run.h"
 
 namespace plat {
@@ -56,5 +59,10 @@ void renderGraphicsRows(std::uint32_t* argb, int pitchPixels, int first, int las
 int shownWidth();
 int shownHeight();
 std::string consoleTextDump();
+
+// For tests: the backend of the runs that follow, made by `make` in place of the headless or
+// the window backend; an empty function brings those back.
+using BackendMaker = std::function<std::unique_ptr<Backend>(const Options&, BackendEvents&)>;
+void setBackendMaker(BackendMaker make);
 
 }  // namespace plat

@@ -45,6 +45,9 @@ struct Runtime {
     std::string screenDiffers;
     std::string replayDataDir;  // the data directory a replay set up from its recording, removed at the end
     bool watchEnded = false;    // the player ended the watching of a recording (ESC)
+    bool quitAsked = false;       // the player closed the window
+    bool away = false;            // the window is away: the clock stands
+    std::int64_t awaySince = 0;   // the real time it went away
 };
 extern Runtime rt;
 
@@ -56,6 +59,8 @@ std::int64_t virtualToReal(std::int64_t v);
 // Lets virtual time pass up to `target`; in the window it sleeps until the real deadline.
 void advanceTo(std::int64_t target);
 std::tm timeNow();
+// What the backend reports (runtime.cpp hands it on): the window away or back.
+void noteAway(bool away);
 
 // The screen shown (presentation.cpp).
 void maybePresent(std::int64_t now);

@@ -1,0 +1,158 @@
+// What a backend may tell the platform (a key, a closed window, the window away and back), told
+// by a backend of the test's own whose real clock moves only while the program sleeps.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+#include "platform/internal/backend.h"
+#include "platform/internal/runtime.h"
+#include "platform/platform.h"
+#include "support.h"
+
+using namespace plat;
+
+namespace {
+
+class ScriptedBackend : public Backend {
+public:
+    // `onPump` runs at every pumpEvents, `onTime` whenever the real clock moved.
+    ScriptedBackend(BackendEvents& events, bool followsRealTime) : events_(events), realTime_(followsRealTime) {}
+    std::function<void(BackendEvents&, int pumps)> onPump;
+    std::function<void(BackendEvents&, std::int64_t now)> onTime;
+
+    bool hasDisplay() const override { return true; }
+    void present() override {}
+    void pumpEvents() override {
+        ++pumps_;
+        if (onPump) onPump(events_, pumps_);
+    }
+    void playSpeaker(const SpeakerChange&) override {}
+    // Sleeps in steps of 10 ms, as a window's sleep brings in its events meanwhile.
+    void sleepUntil(std::int64_t micros, bool) override {
+        do {
+            now_ = std::min(micros, now_ + 10000);
+            pumpEvents();
+            if (onTime) onTime(events_, now_);
+        } while (now_ < micros);
+    }
+    std::int64_t realMicros() override { return now_; }
+    bool realTime() const override { return realTime_; }
+
+private:
+    BackendEvents& events_;
+    bool realTime_;
+    int pumps_ = 0;
+    std::int64_t now_ = 0;
+};
+
+// What the entries below saw.
+struct Seen {
+    unsigned key = 0;
+    long long clockAfter = -1;
+    int pumpsAtQuit = 0;
+    bool handlerReturned = false;
+} seen;
+
+struct BackendMakerScope {
+    explicit BackendMakerScope(BackendMaker make) { setBackendMaker(std::move(make)); }
+    ~BackendMakerScope() { setBackendMaker(nullptr); }
+};
+
+TEST(BackendEvents, AClosedWindowEndsTheProgramWithCodeZeroOnceTheBackendHasReturned) {
+    seen = Seen{};
+    BackendMakerScope scope([](const Options&, BackendEvents& events) {
+        auto b = std::make_unique<ScriptedBackend>(events, false);
+        b->onPump = [](BackendEvents& e, int pumps) {
+            if (pumps == 1) e.pushKey(0x1E61);
+            if (pumps == 3) {
+                e.requestQuit();
+                seen.pumpsAtQuit = pumps;
+                seen.handlerReturned = true;  // asking to quit does not unwind the backend
+            }
+        };
+        return b;
+    });
+    const int code = test::runEntry(
+        [](int, char**) {
+            for (int i = 0; i < 100; ++i) seen.key = std::max(seen.key, bioskey(1));
+            return 9;  // the request to quit was passed over
+        },
+        {"--headless"});
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(seen.handlerReturned);
+    EXPECT_EQ(seen.pumpsAtQuit, 3);
+    EXPECT_EQ(seen.key, 0x1E61u);  // a pushed key reaches the buffer
+}
+
+// Real time runs from 0; the window is away from `awayAt` to `backAt`, a key comes at `keyAt`
+// (all real microseconds).
+struct AwayCase {
+    const char* what;
+    std::int64_t awayAt, backAt, keyAt;
+    long long gameTimeAtKey;  // the game clock when the key was read
+};
+
+TEST(BackendEvents, WhileTheWindowIsAwayTheClockStandsAndGoesOnFromThereWhenItIsBack) {
+    const AwayCase cases[] = {
+        {"never away", -1, -1, 3000000, 3000000},
+        {"away 5 s before the key", 1000000, 6000000, 8000000, 3000000},
+        {"away at once, back after 2 s", 0, 2000000, 2500000, 500000},
+    };
+    for (const auto& c : cases) {
+        seen = Seen{};
+        BackendMakerScope scope([c](const Options&, BackendEvents& events) {
+            auto b = std::make_unique<ScriptedBackend>(events, true);
+            b->onTime = [c, away = false, back = false, keyed = false](BackendEvents& e, std::int64_t now) mutable {
+                if (c.awayAt >= 0 && !away && now >= c.awayAt) e.reportPause(away = true);
+                if (c.backAt >= 0 && away && !back && now >= c.backAt) e.reportPause(!(back = true));
+                if (!keyed && now >= c.keyAt) {
+                    e.pushKey(0x1C0D);
+                    keyed = true;
+                }
+            };
+            return b;
+        });
+        const int code = test::runEntry(
+            [](int, char**) {
+                seen.key = bioskey(0);
+                seen.clockAfter = clockMicros();
+                return 0;
+            },
+            {"--headless"});
+        EXPECT_EQ(code, 0) << c.what;
+        EXPECT_EQ(seen.key, 0x1C0Du) << c.what;
+        // The clock follows the real one in steps of the program's naps (at most 50 ms).
+        EXPECT_NEAR(seen.clockAfter, c.gameTimeAtKey, 60000) << c.what;
+    }
+}
+
+TEST(BackendEvents, APauseSpanningTimeAwayLastsItsGameTimeOnceTheWindowIsBack) {
+    // The window is away from 0.2 s to 5.2 s of real time, in the middle of a pause of 1 s.
+    seen = Seen{};
+    std::int64_t realLast = 0;
+    BackendMakerScope scope([&realLast](const Options&, BackendEvents& events) {
+        auto b = std::make_unique<ScriptedBackend>(events, true);
+        b->onTime = [&realLast, away = false, back = false](BackendEvents& e, std::int64_t now) mutable {
+            realLast = now;
+            if (!away && now >= 200000) e.reportPause(away = true);
+            if (away && !back && now >= 5200000) e.reportPause(!(back = true));
+        };
+        return b;
+    });
+    const int code = test::runEntry(
+        [](int, char**) {
+            pauseMicros(1000000);
+            seen.clockAfter = clockMicros();
+            return 0;
+        },
+        {"--headless"});
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(seen.clockAfter, 1000000);
+    // 1 s of game time and 5 s away, the last look by at most one nap late.
+    EXPECT_GE(realLast, 6000000);
+    EXPECT_LE(realLast, 6060000);
+}
+
+}  // namespace
