@@ -67,7 +67,7 @@ TEST(BackendEvents, AClosedWindowEndsTheProgramWithCodeZeroOnceTheBackendHasRetu
         b->onPump = [](BackendEvents& e, int pumps) {
             if (pumps == 1) e.pushKey(0x1E61);
             if (pumps == 3) {
-                e.requestQuit();
+                e.requestQuit(BackendEvents::Quit::WindowClosed);
                 seen.pumpsAtQuit = pumps;
                 seen.handlerReturned = true;  // asking to quit does not unwind the backend
             }

@@ -8,8 +8,10 @@
 #include <map>
 
 #include "bot.h"
-#include "program/program.h"
+#include "platform/internal/recording.h"
+#include "platform/internal/runtime.h"
 #include "platform/platform.h"
+#include "program/program.h"
 #include "screens/store_windows.h"
 #include "support.h"
 

@@ -54,10 +54,10 @@ while IFS= read -r -d '' file; do
       faults=$((faults + 1))
       continue
     fi
-    # The files draw nothing and wait for no key: of the platform, store/ uses files, messages
-    # and the date.
-    if [ "$from" = store ] && [ "$to" = platform ] && [[ ! $target =~ ^platform/(drives|messages|timing)\.h$ ]]; then
-      echo "src/$rel:$lineno: store includes $target; the files use only platform/drives.h, messages.h and timing.h"
+    # The files draw nothing and wait for no key: of the platform, store/ uses files, messages,
+    # the kept recordings and the date.
+    if [ "$from" = store ] && [ "$to" = platform ] && [[ ! $target =~ ^platform/(drives|messages|replays|timing)\.h$ ]]; then
+      echo "src/$rel:$lineno: store includes $target; the files use only platform/drives.h, messages.h, replays.h and timing.h"
       faults=$((faults + 1))
       continue
     fi

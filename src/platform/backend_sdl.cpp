@@ -151,7 +151,8 @@ constexpr std::int64_t kAudioLagMicros = 20000;
 
 class WindowBackend : public Backend {
 public:
-    WindowBackend(const Options& o, BackendEvents& events) : events_(events), mute_(o.mute), settings_(o) {
+    WindowBackend(const Options& o, BackendEvents& events)
+        : events_(events), playsRecording_(!o.replay.empty()), watching_(o.watch > 0), mute_(o.mute), settings_(o) {
         if (o.noDisplay) {
             problem_ = "started with --no-display";
             return;
@@ -526,10 +527,10 @@ private:
 
     void handle(const SDL_Event& e) {
         switch (e.type) {
-            case SDL_QUIT: events_.requestQuit(); return;
+            case SDL_QUIT: events_.requestQuit(BackendEvents::Quit::WindowClosed); return;
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
-                    events_.requestQuit();
+                    events_.requestQuit(BackendEvents::Quit::WindowClosed);
                     return;
                 }
                 if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) fastForward_ = false;  // its key-up goes elsewhere
@@ -574,9 +575,9 @@ private:
             toggleFullscreen();
             return;
         }
-        if (playsRecording()) {
+        if (playsRecording_) {
             // A recording plays: the player's keys do not reach the game; ESC ends the watching.
-            if (watching() && k.scancode == SDL_SCANCODE_ESCAPE) endWatching();
+            if (watching_ && k.scancode == SDL_SCANCODE_ESCAPE) events_.requestQuit(BackendEvents::Quit::WatchingEnded);
             return;
         }
         if (k.scancode == SDL_SCANCODE_PAUSE || k.scancode == SDL_SCANCODE_SCROLLLOCK) return;  // Ctrl-Break does nothing
@@ -600,7 +601,7 @@ private:
     }
 
     void textInput(const char* utf8) {
-        if (playsRecording()) return;
+        if (playsRecording_) return;
         for (unsigned char c : toCp437(utf8)) {
             if (c == '?' && std::string(utf8).find('?') == std::string::npos) continue;  // not in code page 437
             int scan = pendingScan_;
@@ -620,6 +621,8 @@ private:
 
     BackendEvents& events_;
     long long keysPushed_ = 0;
+    bool playsRecording_;  // a replay or a recording watched: the player's keys do not reach the game
+    bool watching_;
     bool ok_ = false;
     bool sdlUp_ = true;
     bool mute_;

@@ -73,7 +73,10 @@ namespace {
 class RunEvents : public BackendEvents {
 public:
     void pushKey(std::uint16_t code) override { holdKey(code); }
-    void requestQuit() override { rt.quitAsked = true; }
+    void requestQuit(Quit why) override {
+        rt.quitAsked = true;
+        if (why == Quit::WatchingEnded) rt.watchEnded = true;
+    }
     void reportPause(bool away) override { noteAway(away); }
 };
 RunEvents runEvents;
@@ -83,12 +86,6 @@ BackendMaker backendMaker;
 
 [[noreturn]] void exitProgram(int code) { throw ProgramExit{code}; }
 
-bool playsRecording() { return !rt.opts.replay.empty(); }
-bool watching() { return rt.opts.watch > 0; }
-[[noreturn]] void endWatching() {
-    rt.watchEnded = true;
-    exitProgram(kExitOk);
-}
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "core/game_state.h"
 #include "platform/drives.h"
 #include "platform/messages.h"
+#include "platform/replays.h"
 #include "platform/timing.h"
 #include "store/file_lock.h"
 #include "store/store.h"

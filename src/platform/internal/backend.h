@@ -19,9 +19,11 @@ public:
     virtual ~BackendEvents() = default;
     // A key the player pressed; it enters the buffer where a replay can give it again.
     virtual void pushKey(std::uint16_t code) = 0;
-    // The player closed the window: the program ends with exit code 0 once the backend's
-    // call returns.
-    virtual void requestQuit() = 0;
+    // The player closed the window, or ended the watching of a recording (ESC): the program
+    // ends with exit code 0 once the backend's call returns; an ended watching is no replay
+    // to compare with its recording.
+    enum class Quit { WindowClosed, WatchingEnded };
+    virtual void requestQuit(Quit why) = 0;
     // The window went away (true) or came back (false): while it is away the clock stands and
     // the game waits.
     virtual void reportPause(bool away) = 0;

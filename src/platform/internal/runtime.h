@@ -13,12 +13,6 @@
 
 namespace plat {
 
-// Whether the run plays a recording (a replay, or watching one): the player's keys then do
-// not reach the game; and the player's end of watching one (ESC in the window).
-bool playsRecording();
-bool watching();
-[[noreturn]] void endWatching();
-
 // Called before every test for a waiting key and every wait for one: an in-process player of
 // the tests looks at the screen there and presses its keys. nullptr removes it.
 using InputHook = void (*)();
