@@ -2,7 +2,8 @@
 
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/drives.h"
+#include "platform/messages.h"
 
 using namespace plat;
 
