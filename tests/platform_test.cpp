@@ -304,7 +304,9 @@ TEST(Settings, RememberedChoicesApplyWhereTheCommandLineIsSilentAndAMalformedFil
     o.volume = 60;
     o.fullscreen = true;
     ASSERT_TRUE(plat::saveSettings(o));
-    EXPECT_EQ(test::readFile(dir + "/nelavi/settings"), "scale 0\nfullscreen 1\nvolume 60\nmute 0\nsoft 0\n");
+    EXPECT_EQ(test::readFile(dir + "/nelavi/settings"),
+              "scale 0\nfullscreen 1\nvolume 60\nmute 0\nsoft 0\ngamepad a Enter\ngamepad b Esc\ngamepad y j\n"
+              "gamepad x n\ngamepad start F2\ngamepad back F1\n");
     char a0[] = "nelavi", a1[] = "--volume", a2[] = "30";
     char* argv[] = {a0, a1, a2, nullptr};
     plat::Options given = plat::parseOptions(3, argv).options;
@@ -321,6 +323,35 @@ TEST(Settings, RememberedChoicesApplyWhereTheCommandLineIsSilentAndAMalformedFil
     EXPECT_EQ(test::readFile(dir + "/nelavi/settings"), "volume 60\nloudness 11\n");  // and it is left alone
     EXPECT_EQ(plat::defaultDataDirectory(), dir + "/share/nelavi");
     EXPECT_TRUE(std::filesystem::is_directory(dir + "/share/nelavi"));
+    // The gamepad's buttons: a line names a button and a key; anything else spoils the file.
+    const struct {
+        const char* line;
+        const char* button;
+        const char* key;  // nullptr: the file is passed over
+    } pads[] = {
+        {"gamepad a Space", "a", "Space"}, {"gamepad start q", "start", "q"}, {"gamepad x F10", "x", "F10"},
+        {"gamepad z Enter", "z", nullptr}, {"gamepad a Enterr", "a", nullptr}, {"gamepad b", "b", nullptr},
+        {"gamepad b Esc j", "b", nullptr},
+    };
+    for (const auto& p : pads) {
+        test::writeFile(dir + "/nelavi/settings", std::string("volume 40\n") + p.line + "\n");
+        plat::Options read;
+        plat::resetMessages();  // each file's complaint is said anew
+        testing::internal::CaptureStderr();
+        plat::applySettings(read);
+        const std::string said = testing::internal::GetCapturedStderr();
+        std::string key = "(none)";
+        for (const auto& [b, k] : read.gamepad)
+            if (b == p.button) key = k;
+        if (p.key) {
+            EXPECT_EQ(key, p.key) << p.line;
+            EXPECT_EQ(read.volume, 40) << p.line;
+            EXPECT_EQ(said, "") << p.line;
+        } else {
+            EXPECT_EQ(read.volume, 100) << p.line;
+            EXPECT_NE(said.find("ignoring the settings"), std::string::npos) << p.line;
+        }
+    }
     unsetenv("XDG_CONFIG_HOME");
     unsetenv("XDG_DATA_HOME");
 }

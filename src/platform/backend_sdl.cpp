@@ -145,6 +145,11 @@ bool showsNothing(const char* driver) {
 }
 
 constexpr int kAudioRate = 48000;
+// Up, Down, Left, Right, and ESC, as BIOS codes.
+constexpr std::uint16_t kCursorKeys[4] = {0x4800, 0x5000, 0x4B00, 0x4D00};
+constexpr std::uint16_t kEscKey = 0x011B;
+// A third of the stick's way from the middle.
+constexpr int kStickDeadZone = 11000;
 // How far behind the game the speaker plays: enough for the device's buffer, never more
 // than 30 ms.
 constexpr std::int64_t kAudioLagMicros = 20000;
@@ -197,12 +202,14 @@ public:
         if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0) refresh_ = 1000000 / mode.refresh_rate;
         SDL_StartTextInput();
         ok_ = true;
+        startGamepads();
         volume_ = settings_.mute ? 0.0f : static_cast<float>(settings_.volume) / 100.0f;
         if (!mute_) openAudio();
         present();
     }
 
     ~WindowBackend() override {
+        for (const Pad& p : pads_) SDL_GameControllerClose(p.controller);
         if (audio_) SDL_CloseAudioDevice(audio_);
         if (graphicsTexture_) SDL_DestroyTexture(graphicsTexture_);
         if (textTexture_) SDL_DestroyTexture(textTexture_);
@@ -552,6 +559,12 @@ private:
                 if (e.key.keysym.scancode == SDL_SCANCODE_F12) fastForward_ = false;
                 return;
             case SDL_TEXTINPUT: textInput(e.text.text); return;
+            case SDL_CONTROLLERDEVICEADDED: openPad(e.cdevice.which); return;
+            case SDL_CONTROLLERDEVICEREMOVED: closePad(e.cdevice.which); return;
+            case SDL_CONTROLLERBUTTONDOWN:
+                if (e.cbutton.button < SDL_CONTROLLER_BUTTON_MAX) padKey(buttonKeys_[e.cbutton.button]);
+                return;
+            case SDL_CONTROLLERAXISMOTION: padAxis(e.caxis.which, e.caxis.axis); return;
             default: return;
         }
     }
@@ -600,6 +613,66 @@ private:
         pendingScan_ = scan;  // the character follows as text input
     }
 
+    // Gamepads, plugged in before the start or while the game runs. Their buttons and the left
+    // stick give keys, held like the keyboard's, so the game and a recording see only keys.
+    void startGamepads() {
+        for (const auto& [button, key] : settings_.gamepad) {
+            const SDL_GameControllerButton b = SDL_GameControllerGetButtonFromString(button.c_str());
+            const auto code = gamepadKeyCode(key);
+            if (b != SDL_CONTROLLER_BUTTON_INVALID && code) buttonKeys_[b] = *code;
+        }
+        buttonKeys_[SDL_CONTROLLER_BUTTON_DPAD_UP] = kCursorKeys[0];
+        buttonKeys_[SDL_CONTROLLER_BUTTON_DPAD_DOWN] = kCursorKeys[1];
+        buttonKeys_[SDL_CONTROLLER_BUTTON_DPAD_LEFT] = kCursorKeys[2];
+        buttonKeys_[SDL_CONTROLLER_BUTTON_DPAD_RIGHT] = kCursorKeys[3];
+        QuietStderr quiet;
+        if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+            tellAtExit(std::string("no gamepads (") + SDL_GetError() + "); played with the keyboard");
+    }
+
+    void openPad(int deviceIndex) {
+        const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(deviceIndex);
+        for (const Pad& p : pads_)
+            if (p.id == id) return;
+        if (SDL_GameController* c = SDL_GameControllerOpen(deviceIndex)) pads_.push_back({c, id, -1});
+    }
+
+    void closePad(SDL_JoystickID id) {
+        for (size_t i = 0; i < pads_.size(); ++i) {
+            if (pads_[i].id != id) continue;
+            SDL_GameControllerClose(pads_[i].controller);
+            pads_.erase(pads_.begin() + static_cast<std::ptrdiff_t>(i));
+            return;
+        }
+    }
+
+    void padKey(std::uint16_t code) {
+        if (code == 0) return;
+        if (playsRecording()) {
+            if (watching() && code == kEscKey) endWatching();
+            return;
+        }
+        holdKey(code);
+    }
+
+    // The left stick: outside the dead zone its stronger axis gives a cursor key, once for
+    // each change of direction; back inside the dead zone it gives nothing.
+    void padAxis(SDL_JoystickID id, int axis) {
+        if (axis != SDL_CONTROLLER_AXIS_LEFTX && axis != SDL_CONTROLLER_AXIS_LEFTY) return;
+        for (Pad& p : pads_) {
+            if (p.id != id) continue;
+            const int x = SDL_GameControllerGetAxis(p.controller, SDL_CONTROLLER_AXIS_LEFTX);
+            const int y = SDL_GameControllerGetAxis(p.controller, SDL_CONTROLLER_AXIS_LEFTY);
+            int direction = -1;
+            if (std::max(std::abs(x), std::abs(y)) >= kStickDeadZone)
+                direction = std::abs(x) >= std::abs(y) ? (x < 0 ? 2 : 3) : (y < 0 ? 0 : 1);
+            if (direction == p.stickDirection) return;
+            p.stickDirection = direction;
+            if (direction >= 0) padKey(kCursorKeys[direction]);
+            return;
+        }
+    }
+
     void textInput(const char* utf8) {
         if (playsRecording_) return;
         for (unsigned char c : toCp437(utf8)) {
@@ -644,6 +717,13 @@ private:
     std::int64_t refresh_ = 16667;
     int blinkPhase_ = -1;
     int pendingScan_ = -1;
+    struct Pad {
+        SDL_GameController* controller;
+        SDL_JoystickID id;
+        int stickDirection;  // 0 up, 1 down, 2 left, 3 right, -1 in the dead zone
+    };
+    std::vector<Pad> pads_;
+    std::uint16_t buttonKeys_[SDL_CONTROLLER_BUTTON_MAX] = {};
     SDL_AudioDeviceID audio_ = 0;
     int audioRate_ = kAudioRate;
     ToneRenderer tone_{kAudioRate};

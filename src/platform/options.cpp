@@ -164,6 +164,8 @@ constexpr const char* kKeys[][2] = {
     {"F12 (held)", "the clock eight times as fast"},
     {"F10, Print Screen", "save the screen as nelavi-NNN.png in the data directory"},
     {"F7, F8, F6", "speaker softer, louder, off or on (remembered)"},
+    {"gamepad", "d-pad or left stick steer (one key for each change of direction); A Enter, B ESC, Y j, X n, "
+                "Start F2, Back F1, changed by lines gamepad BUTTON KEY in the settings file"},
 };
 constexpr const char* kExitCodes[][2] = {
     {"0", "the game was left through its exit screen, or there is no screen to play on"},
@@ -274,13 +276,19 @@ std::string manPage() {
          ".TP\n\\fBdisk.dat\\fR\nOptional, written by hand: two whole numbers. When the first is 1, the second is "
          "the speed class the game uses in place of the one it measures at start. The measurement gives 6, 8, 10, "
          "12, 14, 16 or 20, and 20 on any machine of today; a lower class makes the worm's pauses shorter.\n"
+         ".TP\n\\fBreplays/\\fR\nThe recording of every game played in the window, made as it is played. A result "
+         "of the best list keeps its recording as \\fIPOINTS\\fB\\-\\fINAME\\fB\\-\\fIYYYY\\fB\\-\\fIMM\\fB\\-\\fIDD\\fB.rec\\fR, "
+         "tied to it by \\fBreplays/index\\fR (points, name, date, file, checksum); the last three games that entered "
+         "nothing are kept as \\fBlast\\-1.rec\\fR to \\fBlast\\-3.rec\\fR. \\fB\\-\\-verify\\fR proves the entries by "
+         "them, \\fB\\-\\-watch\\fR plays one.\n"
          ".TP\n\\fBnelavi\\-\\fINNN\\fB.png\\fR\nThe screen as shown, saved by F10 or Print Screen in the window "
          "under the next free number (nelavi\\-001.png, nelavi\\-002.png, ...).\n"
          ".TP\n\\fI$XDG_CONFIG_HOME/nelavi/settings\\fR\nWhat the player chose in the window "
          "(in \\fI~/.config/nelavi/settings\\fR when XDG_CONFIG_HOME is not set), read at start and written when a "
          "choice changes: one setting a line, a name and a number: \\fBscale\\fR \\fIN\\fR (0: the largest window "
          "that fits, or 1 to 16), \\fBfullscreen\\fR 0 or 1, \\fBvolume\\fR 0 to 100, \\fBmute\\fR 0 or 1, "
-         "\\fBsoft\\fR 0 or 1. An option on the command line wins over the file; a file with a line that is no "
+         "\\fBsoft\\fR 0 or 1; and \\fBgamepad\\fR \\fIBUTTON KEY\\fR for the buttons a, b, x, y, start and back, the "
+         "key a name as a script gives it (Enter, Esc, F1 ...) or one character. An option on the command line wins over the file; a file with a line that is no "
          "setting is passed over with one line on stderr and left as it is.\n"
          ".TP\n\\fI" NELAVI_DOC_DIR "/\\fR\nThe documentation: README.md (building, options, keys, files), "
          "docs/automation.md (the commands of \\fB\\-\\-script\\fR files, recordings and the headless backend) and "

@@ -26,6 +26,10 @@ struct Options {
     bool mute = false;
     int volume = 100;    // per cent
     bool soft = false;   // the speaker through a gentle low-pass
+    // The gamepad's buttons and the keys they give, by the names a script gives keys (the
+    // d-pad and the left stick always give the cursor keys).
+    std::vector<std::pair<std::string, std::string>> gamepad = {
+        {"a", "Enter"}, {"b", "Esc"}, {"y", "j"}, {"x", "n"}, {"start", "F2"}, {"back", "F1"}};
     std::vector<std::string> given;  // the options the command line named
     bool noDisplay = false;
     int warp = 0;

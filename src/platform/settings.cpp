@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/keyboard.h"
 #include "platform/messages.h"
 
 namespace plat {
@@ -61,6 +62,22 @@ void applySettings(Options& o) {
         std::string key;
         long value = -1;
         std::string rest;
+        if (line.rfind("gamepad ", 0) == 0) {
+            // "gamepad BUTTON KEY": the key a button of the gamepad gives.
+            std::string button, name;
+            bool known = static_cast<bool>(words >> key >> button >> name) && !(words >> rest) && gamepadKeyCode(name);
+            bool found = false;
+            for (auto& [b, k] : read.gamepad)
+                if (known && b == button) {
+                    k = name;
+                    found = true;
+                }
+            if (!found) {
+                tellOnce("ignoring the settings in " + path + " (line " + std::to_string(lineNo) + " is no setting)");
+                return;
+            }
+            continue;
+        }
         const bool ok = static_cast<bool>(words >> key >> value) && !(words >> rest);
         bool known = ok;
         if (ok && key == "scale" && value >= 0 && value <= 16) read.scale = static_cast<int>(value);
@@ -79,6 +96,13 @@ void applySettings(Options& o) {
     if (!named(o, "--volume")) o.volume = read.volume;
     if (!named(o, "--mute")) o.mute = read.mute;
     if (!named(o, "--soft")) o.soft = read.soft;
+    o.gamepad = read.gamepad;
+}
+
+std::optional<std::uint16_t> gamepadKeyCode(const std::string& name) {
+    if (auto code = keyCodeForName(name)) return code;
+    if (name.size() == 1 && name[0] > ' ' && name[0] < 0x7F) return keyCodeForChar(static_cast<unsigned char>(name[0]));
+    return std::nullopt;
 }
 
 bool saveSettings(const Options& o) {
@@ -90,6 +114,8 @@ bool saveSettings(const Options& o) {
     if (f) {
         ok = std::fprintf(f, "scale %d\nfullscreen %d\nvolume %d\nmute %d\nsoft %d\n", o.scale, o.fullscreen ? 1 : 0,
                           o.volume, o.mute ? 1 : 0, o.soft ? 1 : 0) > 0;
+        for (const auto& [button, key] : o.gamepad)
+            ok = std::fprintf(f, "gamepad %s %s\n", button.c_str(), key.c_str()) > 0 && ok;
         ok = std::fclose(f) == 0 && ok;
     }
     ok = ok && std::rename(temp.c_str(), path.c_str()) == 0;

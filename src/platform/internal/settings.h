@@ -3,6 +3,8 @@
 // where the command line names no option of its own; written when a setting changes.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/options.h"
@@ -13,6 +15,9 @@ std::string settingsPath();  // empty when neither XDG_CONFIG_HOME nor HOME is s
 // Takes the file's settings into `options` where the command line did not name them. A
 // malformed file is passed over with one line on stderr (and left as it is).
 void applySettings(Options& options);
+// The key a gamepad button is given as in the settings: a name of the script's keys (Enter,
+// Esc, F1 ...) or one character.
+std::optional<std::uint16_t> gamepadKeyCode(const std::string& name);
 // Writes the settings now in effect; false (said once) when that fails.
 bool saveSettings(const Options& options);
 
