@@ -52,8 +52,9 @@ void onKeyTest() {
     if (++waited < s.steps) return;
     waited = 0;
     ++next;
-    if (s.heading && gs.heading != s.heading)
-        fail("before step " + std::to_string(next) + " the worm heads '" + std::string(1, gs.heading) + "', not '" +
+    const char heading = static_cast<char>(gs.heading);
+    if (s.heading && heading != s.heading)
+        fail("before step " + std::to_string(next) + " the worm heads '" + std::string(1, heading) + "', not '" +
              std::string(1, s.heading) + "'");
     switch (s.act) {
         case Act::Attach:
