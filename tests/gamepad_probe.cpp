@@ -15,7 +15,8 @@
 
 #include "core/game_state.h"
 #include "platform/platform.h"
-#include "platform/png.h"
+#include "platform/internal/png.h"
+#include "platform/internal/runtime.h"
 #include "program/program.h"
 
 namespace {

@@ -648,11 +648,11 @@ private:
 
     void padKey(std::uint16_t code) {
         if (code == 0) return;
-        if (playsRecording()) {
-            if (watching() && code == kEscKey) endWatching();
+        if (playsRecording_) {
+            if (watching_ && code == kEscKey) events_.requestQuit(BackendEvents::Quit::WatchingEnded);
             return;
         }
-        holdKey(code);
+        events_.pushKey(code);
     }
 
     // The left stick: outside the dead zone its stronger axis gives a cursor key, once for

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/keyboard.h"
+#include "platform/internal/keys.h"
 #include "platform/messages.h"
 
 namespace plat {
