@@ -4,14 +4,19 @@
 # leak of ours fails the run); and the fuzz targets, a clang build of all of src/ with
 # warnings as errors, each run for a while (FUZZ_SECONDS, default 10). `tools/test.sh clang`
 # builds and runs the whole suite with clang as well (left out of the default run to keep it
-# short); `tools/test.sh release` (or debug, fuzz) runs one stage.
+# short); `web` builds the browser build with emscripten and plays it in headless chromium
+# (tools/web.sh test); `tools/test.sh release` (or debug, fuzz, web) runs one stage.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh --test
 stages=("$@")
-[ $# -eq 0 ] && stages=(release debug fuzz)
+[ $# -eq 0 ] && stages=(release debug fuzz web)
 for stage in "${stages[@]}"; do
   echo "== $stage"
+  if [ "$stage" = web ]; then
+    tools/web.sh test
+    continue
+  fi
   cmake --preset "$stage" >/dev/null
   cmake --build --preset "$stage" -j "$(nproc)"
   case "$stage" in

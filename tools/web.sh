@@ -1,37 +1,38 @@
 #!/usr/bin/env bash
-# Builds the game for the browser with Debian's emscripten (installed when missing) into
-# build-web/: index.html, nelavi.js and nelavi.wasm. `tools/web.sh serve` then serves it at
-# http://localhost:8080/ (python3's http.server); `tools/web.sh test` runs it in Debian's
-# chromium, headless, driven by playwright-core from npm (both installed when missing).
+# The browser build. `tools/web.sh` builds it with Debian's emscripten into build-web/
+# (index.html, nelavi.js, nelavi.wasm); `tools/web.sh serve [PORT]` then serves that folder on
+# http://127.0.0.1:PORT/ (8080 when not given; this machine only, compressed); `tools/web.sh
+# test` runs the browser test in Debian's chromium, headless, driven by playwright-core.
+# What is missing is installed first (tools/install-deps.sh --web).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-sudo=""
-[ "$(id -u)" -ne 0 ] && sudo="sudo"
-if ! command -v emcc >/dev/null; then
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends emscripten >/dev/null
-fi
+mode="${1:-build}"
+case "$mode" in
+  build|serve|test) ;;
+  *) echo "usage: $0 [build|serve [PORT]|test [CASE ...]]" >&2; exit 2 ;;
+esac
+tools/install-deps.sh --web
 export NODE_PATH=/usr/share/nodejs  # Debian's acorn for emscripten's optimizer
+jobs=$(( $(nproc) < 8 ? $(nproc) : 8 ))
 emcmake cmake -B build-web -DCMAKE_BUILD_TYPE=Release -DNELAVI_TESTS=OFF -DNELAVI_BENCH=OFF -DNELAVI_TOOLS=OFF >/dev/null
-cmake --build build-web -j "$(nproc)" --target nelavi
+cmake --build build-web -j "$jobs" --target nelavi >build-web/build.log 2>&1 || { tail -30 build-web/build.log; echo "web: the emscripten build failed" >&2; exit 1; }
 cp web/index.html build-web/index.html
-echo "built build-web/: $(( ($(gzip -c build-web/nelavi.wasm | wc -c) + $(gzip -c build-web/nelavi.js | wc -c) + $(gzip -c build-web/index.html | wc -c)) / 1024 )) KiB gzipped"
-if [ "${1:-}" = test ]; then
-  if ! command -v chromium >/dev/null; then
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends chromium >/dev/null
-  fi
-  [ -d web/test/node_modules/playwright-core ] || (cd web/test && npm install --no-audit --no-fund --silent)
-  # The headless backend's picture of the help window, to compare the canvas with.
-  cmake --preset release >/dev/null && cmake --build --preset release --target nelavi -j "$(nproc)" >/dev/null
-  shots=$(mktemp -d)
-  printf 'polls 20\nkey F1\nidle\nshot help.png\n' >"$shots/s.txt"
-  build/nelavi --headless --name Web --script "$shots/s.txt" --shots "$shots" --data "$shots" || true
-  node web/test/browser_test.mjs build-web "$shots/help.png"
-  status=$?
-  rm -rf "$shots"
-  exit $status
-fi
-if [ "${1:-}" = serve ]; then
-  echo "serving at http://localhost:8080/"
-  cd build-web && exec python3 -m http.server 8080
-fi
+size() { gzip -9 -c "build-web/$1" | wc -c; }
+echo "built build-web/: $(( ($(size nelavi.wasm) + $(size nelavi.js) + $(size index.html)) / 1024 )) KiB gzipped"
+case "$mode" in
+  serve)
+    exec node web/serve.mjs build-web "${2:-8080}"
+    ;;
+  test)
+    shift
+    # The headless backend's picture of the help window, to compare the canvas with.
+    cmake --preset release >/dev/null
+    cmake --build --preset release --target nelavi -j "$jobs" >/dev/null
+    shots=$(mktemp -d)
+    trap 'rm -rf "$shots"' EXIT
+    printf 'polls 20\nkey F1\nidle\nshot help.png\n' >"$shots/s.txt"
+    build/nelavi --headless --name Web --script "$shots/s.txt" --shots "$shots" --data "$shots" >/dev/null || true
+    [ -s "$shots/help.png" ] || { echo "web: the headless backend wrote no picture of the help window" >&2; exit 1; }
+    node web/test/browser_test.mjs build-web "$shots/help.png" "$@"
+    ;;
+esac

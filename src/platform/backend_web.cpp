@@ -1,12 +1,14 @@
-// The browser backend (WebAssembly): the framebuffer drawn into a canvas once per changed
-// frame, keys from the page as BIOS codes, the speaker as a WebAudio square wave scheduled by
-// the virtual clock's stamps, pauses that give the browser its turn (ASYNCIFY). Built only
-// with emscripten, in place of the SDL window.
+// The browser backend (WebAssembly): the framebuffer drawn 1:1 into a 640x480 canvas, only
+// the rows that changed since the last frame and nothing at all when none did; keys from the
+// page as BIOS codes; the speaker as a WebAudio square wave scheduled by the virtual clock's
+// stamps; pauses that give the browser its turn (ASYNCIFY); the clock held while the tab is
+// hidden. Built only with emscripten, in place of the SDL window.
 #if defined(__EMSCRIPTEN__)
 #include <emscripten.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -16,41 +18,37 @@
 #include "platform/internal/backends.h"
 #include "platform/internal/keys.h"
 #include "platform/internal/runtime.h"
+#include "platform/internal/runtime_state.h"
 #include "platform/keyboard.h"
 
 namespace plat {
 
 namespace {
 
-// The page's keys go to the backend of the running program.
+// The page's keys and its tab's comings and goings go to the backend of the running program.
 BackendEvents* pageEvents = nullptr;
 long long keysPushed = 0;
 
+constexpr int kTextRows = kConsoleRows * 16;  // the text screen: 640x400
+
 class WebBackend : public Backend {
 public:
-    WebBackend(const Options& o, BackendEvents& events) : mute_(o.mute) { pageEvents = &events; }
+    WebBackend(const Options& o, BackendEvents& events) : mute_(o.mute) {
+        pageEvents = &events;
+        rgba_.assign(static_cast<size_t>(kScreenWidth) * kScreenHeight, 0);
+        shown_.assign(static_cast<size_t>(kScreenWidth) * kScreenHeight, 0);
+    }
     ~WebBackend() override { pageEvents = nullptr; }
     bool hasDisplay() const override { return true; }
     bool realTime() const override { return true; }
     std::int64_t realMicros() override { return static_cast<std::int64_t>(emscripten_get_now() * 1000.0); }
 
     void present() override {
-        const bool graphics = inGraphicsMode();
-        const int rows = graphics ? kScreenHeight : kConsoleRows * 16;
-        argb_.resize(static_cast<size_t>(kScreenWidth) * kScreenHeight);
-        renderScreen(argb_.data(), kScreenWidth, !graphics && (realMicros() / 266667) % 2 == 0);
-        rgba_.resize(argb_.size() * 4);
-        for (size_t i = 0; i < static_cast<size_t>(kScreenWidth) * rows; ++i) {
-            const std::uint32_t p = argb_[i];
-            rgba_[4 * i] = static_cast<std::uint8_t>(p >> 16);
-            rgba_[4 * i + 1] = static_cast<std::uint8_t>(p >> 8);
-            rgba_[4 * i + 2] = static_cast<std::uint8_t>(p);
-            rgba_[4 * i + 3] = 255;
-        }
-        EM_ASM({ Module.nelaviShow($0, $1, $2); }, rgba_.data(), kScreenWidth, rows);
+        if (inGraphicsMode()) presentGraphics();
+        else presentText();
     }
 
-    void pumpEvents() override {}  // keys come from the page through nelavi_key
+    void pumpEvents() override {}  // keys come from the page through nelavi_key_name and nelavi_key_char
 
     void playSpeaker(const SpeakerChange& c) override {
         if (mute_) return;
@@ -68,9 +66,59 @@ public:
     }
 
 private:
+    // Rows whose colour numbers differ from the frame shown last (all of them after a palette
+    // change or a switch of mode) are looked up into RGBA and handed to the page as bands.
+    void presentGraphics() {
+        Rgb pal[16];
+        currentPalette(pal);
+        std::uint32_t lut[16];
+        for (int i = 0; i < 16; ++i)
+            lut[i] = 0xFF000000u | static_cast<std::uint32_t>(pal[i].b) << 16 | pal[i].g << 8 | pal[i].r;
+        const bool all = !shownGraphics_ || std::memcmp(lut, lut_, sizeof lut) != 0;
+        std::memcpy(lut_, lut, sizeof lut);
+        shownGraphics_ = true;
+        const std::uint8_t* fb = framebuffer();
+        int bandStart = -1;
+        for (int y = 0; y <= kScreenHeight; ++y) {
+            bool changed = false;
+            if (y < kScreenHeight) {
+                const size_t at = static_cast<size_t>(y) * kScreenWidth;
+                changed = all || std::memcmp(fb + at, shown_.data() + at, kScreenWidth) != 0;
+                if (changed) {
+                    std::memcpy(shown_.data() + at, fb + at, kScreenWidth);
+                    for (int x = 0; x < kScreenWidth; ++x) rgba_[at + x] = lut[fb[at + x]];
+                }
+            }
+            if (changed && bandStart < 0) bandStart = y;
+            if (!changed && bandStart >= 0) {
+                EM_ASM({ Module.nelaviShow($0, $1, $2, 0); }, rgba_.data(), bandStart, y - bandStart);
+                bandStart = -1;
+            }
+        }
+    }
+
+    // The text screen (the panic screens, with a blinking cursor): rendered whole, shown when
+    // any row of it differs.
+    void presentText() {
+        argb_.resize(static_cast<size_t>(kScreenWidth) * kTextRows);
+        renderScreen(argb_.data(), kScreenWidth, (realMicros() / 266667) % 2 == 0);
+        bool changed = shownGraphics_;
+        for (size_t i = 0; i < argb_.size(); ++i) {
+            const std::uint32_t p = argb_[i];
+            const std::uint32_t v = 0xFF000000u | (p & 0xFFu) << 16 | (p & 0xFF00u) | (p >> 16 & 0xFFu);
+            if (rgba_[i] != v) changed = true;
+            rgba_[i] = v;
+        }
+        shownGraphics_ = false;
+        if (changed) EM_ASM({ Module.nelaviShow($0, 0, $1, 1); }, rgba_.data(), kTextRows);
+    }
+
     bool mute_;
+    bool shownGraphics_ = false;
+    std::uint32_t lut_[16] = {};
+    std::vector<std::uint8_t> shown_;   // the colour numbers of the graphics frame shown
+    std::vector<std::uint32_t> rgba_;   // the picture in the canvas's byte order (R, G, B, A)
     std::vector<std::uint32_t> argb_;
-    std::vector<std::uint8_t> rgba_;
 };
 
 void pushPageKey(std::uint16_t code) {
@@ -95,4 +143,16 @@ extern "C" EMSCRIPTEN_KEEPALIVE void nelavi_key_char(int cp437) {
     if (auto code = plat::keyCodeForChar(static_cast<unsigned char>(cp437))) plat::pushPageKey(*code);
 }
 extern "C" EMSCRIPTEN_KEEPALIVE int nelavi_cp437(int codePoint) { return plat::cp437FromCodePoint(static_cast<char32_t>(codePoint)); }
+
+// The page tells when its tab is hidden (the clock stands still) and shown again.
+extern "C" EMSCRIPTEN_KEEPALIVE void nelavi_away(int hidden) {
+    if (plat::pageEvents) plat::pageEvents->reportPause(hidden != 0);
+}
+
+// The game state as the automation's `state` command writes it (JSON), for the page's tests.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* nelavi_state() {
+    static std::string json;
+    json = plat::rt.stateWriter ? plat::rt.stateWriter() : std::string("{}");
+    return json.c_str();
+}
 #endif
