@@ -3,17 +3,74 @@
 # and CPU use and peak memory over a stretch of play. The game runs as a newcomer starts it,
 # with a name given so no key is needed.
 #   tools/measure-window.sh [SECONDS] [extra options for the game, e.g. --scale 2]
+# With --screens: the cost of the screens that wait for a key (and of the title and of play),
+# each over SECONDS (default 8) of the whole process, read from its /proc counters: CPU time
+# of all its threads and their wake-ups (context switches).
+#   tools/measure-window.sh --screens [SECONDS] [extra options]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+screens=0
+if [ "${1:-}" = "--screens" ]; then screens=1; shift; fi
 seconds="${1:-30}"
+[ $screens = 1 ] && seconds="${1:-8}"
 shift || true
-game=build/nelavi
+game=${GAME:-build/nelavi}
 [ -x "$game" ] || { echo "build first: cmake --build --preset release"; exit 2; }
 data=$(mktemp -d)
 trap 'kill ${xvfb:-} 2>/dev/null; rm -rf "$data"' EXIT
 . tests/own_xvfb.sh
 own_xvfb 1600x1200x24 "$data/xvfb.log" || exit 1
 export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}" XDG_CONFIG_HOME="$data/config"
+
+# CPU nanoseconds and context switches of all threads of a process, summed.
+counters() {
+  local cpu=0 switches=0 t v n
+  for t in /proc/$1/task/*; do
+    read -r v _ < "$t/schedstat" 2>/dev/null || continue
+    cpu=$((cpu + v))
+    n=$(awk '/ctxt_switches/ { s += $2 } END { print s + 0 }' "$t/status" 2>/dev/null || echo 0)
+    switches=$((switches + n))
+  done
+  echo "$cpu $switches"
+}
+
+# One screen: the game started with OPTIONS and driven by SCRIPT (may be empty) at real speed;
+# after SETTLE seconds the counters are read twice, $seconds apart.
+screen() {
+  local name=$1 settle=$2 script=$3
+  shift 3
+  local dir
+  dir=$(mktemp -d -p "$data")
+  local args=(--data "$dir" "$@")
+  if [ -n "$script" ]; then
+    printf '%b' "$script" > "$dir/drive.txt"
+    args+=(--script "$dir/drive.txt")
+  fi
+  "$game" "${args[@]}" >/dev/null 2>&1 &
+  local pid=$!
+  sleep "$settle"
+  read -r c0 w0 < <(counters $pid)
+  local t0; t0=$(date +%s%N)
+  sleep "$seconds"
+  read -r c1 w1 < <(counters $pid)
+  local t1; t1=$(date +%s%N)
+  kill $pid 2>/dev/null || true
+  wait $pid 2>/dev/null || true
+  awk -v n="$name" -v c=$((c1 - c0)) -v w=$((w1 - w0)) -v t=$((t1 - t0)) \
+    'BEGIN { printf "%-22s cpu %6.3f %% of a core, %7.1f wake-ups a second\n", n, c / t * 100, w / (t / 1e9) }'
+}
+
+if [ $screens = 1 ]; then
+  extra=("$@")
+  screen "title" 1 "" "${extra[@]}"
+  screen "name entry" 28 'idle\n' "${extra[@]}"
+  screen "playing" 1 "" --name Tester --warp 3 "${extra[@]}"
+  screen "main menu" 2 'polls 2\nkey F2\nidle\n' --name Tester "${extra[@]}"
+  screen "help" 2 'polls 2\nkey F1\nidle\n' --name Tester "${extra[@]}"
+  screen "save window" 3 'polls 2\nkey F2\nidle\nkey s\nidle\nkey s\nidle\nkey Enter\nidle\n' --name Tester "${extra[@]}"
+  screen "question (Esc)" 2 'polls 2\nkey Esc\nidle\n' --name Tester "${extra[@]}"
+  exit 0
+fi
 
 # Start-up: from exec to the window being on the screen, best of five.
 best=999999
