@@ -25,6 +25,7 @@
 #include "platform/drives.h"
 #include "platform/graphics.h"
 #include "platform/internal/backends.h"
+#include "platform/internal/graphics_state.h"
 #include "platform/internal/keys.h"
 #include "platform/internal/recording.h"
 #include "platform/internal/runtime.h"
@@ -150,6 +151,8 @@ constexpr std::uint16_t kCursorKeys[4] = {0x4800, 0x5000, 0x4B00, 0x4D00};
 constexpr std::uint16_t kEscKey = 0x011B;
 // A third of the stick's way from the middle.
 constexpr int kStickDeadZone = 11000;
+// The text cursor is on and off for this long each.
+constexpr std::int64_t kBlinkMicros = 266667;
 // How far behind the game the speaker plays: enough for the device's buffer, never more
 // than 30 ms.
 constexpr std::int64_t kAudioLagMicros = 20000;
@@ -225,13 +228,14 @@ public:
     std::string displayProblem() const override { return problem_; }
     bool realTime() const override { return true; }
     std::int64_t refreshMicros() const override { return refresh_; }
+    bool sleepEndsAtEveryEvent() const override { return true; }
     int speed() const override { return fastForward_ ? 8 : 1; }
     std::int64_t realMicros() override { return steadyMicros(); }
 
     void present() override {
         if (!ok_) return;
         const bool graphics = inGraphicsMode();
-        const bool cursorOn = (steadyMicros() / 266667) % 2 == 0;
+        const bool cursorOn = (steadyMicros() / kBlinkMicros) % 2 == 0;
         const int sourceRows = graphics ? kScreenHeight : kConsoleRows * 16;
         if (direct_) return presentDirect(graphics, cursorOn, sourceRows);
         SDL_Texture* tex = graphics ? graphicsTexture_ : textTexture_;
@@ -273,32 +277,33 @@ public:
         const bool everyRow = whole || !graphics || !shownGraphics_ || paletteChanged;
         frame_.resize(static_cast<size_t>(kScreenWidth) * kScreenHeight);  // holds the 400 text rows too
         // Bands of changed source rows, nearby ones merged.
-        std::vector<std::pair<int, int>> bands;
+        std::vector<std::pair<int, int>>& bands = bands_;
+        bands.clear();
         if (everyRow) {
             bands.push_back({0, sourceRows - 1});
             if (graphics) renderGraphicsRows(frame_.data(), kScreenWidth, 0, kScreenHeight - 1);
             else renderScreen(frame_.data(), kScreenWidth, cursorOn);
         } else {
-            const std::uint8_t* fb = framebuffer();
-            for (int y = 0; y < kScreenHeight; ++y) {
-                if (std::memcmp(fb + y * kScreenWidth, shown_.data() + y * kScreenWidth, kScreenWidth) == 0) continue;
-                if (!bands.empty() && y - bands.back().second <= 8) bands.back().second = y;
-                else bands.push_back({y, y});
-            }
+            // Only the rows the drawing changed since the frame before.
+            const RowSet& changed = rowsChangedForThisFrame();
+            for (int w = 0; w < RowSet::kWords; ++w)
+                for (std::uint64_t bits = changed.words[w]; bits; bits &= bits - 1) {
+                    const int y = w * 64 + __builtin_ctzll(bits);
+                    if (!bands.empty() && y - bands.back().second <= 8) bands.back().second = y;
+                    else bands.push_back({y, y});
+                }
             if (bands.empty()) return;
             for (const auto& b : bands) renderGraphicsRows(frame_.data(), kScreenWidth, b.first, b.second);
         }
-        if (graphics) {
-            shown_.assign(framebuffer(), framebuffer() + kScreenWidth * kScreenHeight);
-            std::memcpy(shownPalette_, palette, sizeof palette);
-        }
+        if (graphics) std::memcpy(shownPalette_, palette, sizeof palette);
         shownGraphics_ = graphics;
         if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
         auto* base = static_cast<std::uint8_t*>(surface->pixels);
         if (whole)
             for (int y = 0; y < surface->h; ++y)
                 std::memset(base + static_cast<size_t>(y) * surface->pitch, 0, static_cast<size_t>(surface->w) * 4);
-        std::vector<SDL_Rect> rects;
+        std::vector<SDL_Rect>& rects = rects_;
+        rects.clear();
         for (const auto& b : bands) {
             // The window rows whose source rows lie in the band.
             const int top = (b.first * place.h + sourceRows - 1) / sourceRows;
@@ -354,10 +359,11 @@ public:
         while (SDL_PollEvent(&e)) handle(e);
         if (!inGraphicsMode()) {
             // The text cursor blinks.
-            int phase = static_cast<int>((steadyMicros() / 266667) % 2);
+            int phase = static_cast<int>((steadyMicros() / kBlinkMicros) % 2);
             if (phase != blinkPhase_) {
                 blinkPhase_ = phase;
                 markScreenDirty();
+                woken_ = true;
             }
         }
     }
@@ -387,11 +393,20 @@ public:
 
     void sleepUntil(std::int64_t micros, bool wakeOnInput) override {
         const long long pushedBefore = keysPushed_;
+        woken_ = false;
         for (;;) {
             pumpEvents();
-            if (wakeOnInput && keysPushed_ != pushedBefore) return;
+            if (wakeOnInput && (keysPushed_ != pushedBefore || woken_)) return;
             std::int64_t left = micros - steadyMicros();
             if (left <= 0) return;
+            if (wakeOnInput) {
+                // A wait for input need not be exact to the microsecond: one sleep, to the
+                // next millisecond, or to the text cursor's next blink.
+                if (!inGraphicsMode()) left = std::min(left, kBlinkMicros - steadyMicros() % kBlinkMicros);
+                SDL_WaitEventTimeout(nullptr, static_cast<int>((left + 999) / 1000));
+                pumpEvents();
+                return;
+            }
             if (left > 2000) {
                 SDL_WaitEventTimeout(nullptr, static_cast<int>((left - 1000) / 1000));
             } else {
@@ -536,6 +551,7 @@ private:
         switch (e.type) {
             case SDL_QUIT: events_.requestQuit(BackendEvents::Quit::WindowClosed); return;
             case SDL_WINDOWEVENT:
+                woken_ = true;  // every change of the window ends a sleep for input: the clock sees it at once
                 if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
                     events_.requestQuit(BackendEvents::Quit::WindowClosed);
                     return;
@@ -707,7 +723,8 @@ private:
     SDL_Renderer* renderer_ = nullptr;
     bool direct_ = false;  // no renderer: the window's surface is written directly
     std::vector<std::uint32_t> frame_;
-    std::vector<std::uint8_t> shown_;  // the framebuffer as last sent to the window
+    std::vector<std::pair<int, int>> bands_;  // kept from frame to frame, so a frame allocates nothing
+    std::vector<SDL_Rect> rects_;
     Rgb shownPalette_[16] = {};
     bool shownGraphics_ = false;
     SDL_Surface* lastSurface_ = nullptr;
@@ -716,6 +733,7 @@ private:
     SDL_Texture* textTexture_ = nullptr;
     std::int64_t refresh_ = 16667;
     int blinkPhase_ = -1;
+    bool woken_ = false;  // a sleep that waits for input ends: the screen must be drawn again
     int pendingScan_ = -1;
     struct Pad {
         SDL_GameController* controller;

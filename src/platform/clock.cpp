@@ -130,7 +130,60 @@ std::tm timeNow() {
     return tm;
 }
 
+void endIdling() {
+    if (!rt.idling) return;
+    rt.idling = false;
+    const std::int64_t now = rt.backend->realMicros();
+    if (realToVirtual(now) < rt.vnow) {
+        rt.realBase = now;
+        rt.virtBase = rt.vnow;
+    }
+}
+
+namespace {
+
+// One empty test of a loop that waits for a key: a millisecond of game time. In the window
+// such a loop would wake a thousand times a second; instead, while the picture stays as it
+// is shown, its game time runs ahead of the real clock, up to kIdleAheadMicros, and then it
+// sleeps until the real clock has caught up or a key comes. A picture the loop changes (a
+// blinking cursor) is shown when the real clock reaches the moment it was drawn at. When a key
+// comes while the game time is ahead, the clock goes on from the game time reached (endIdling),
+// so what follows keeps its real lengths.
+void idleStep() {
+    const std::int64_t target = rt.vnow + 1000;
+    if (!realTime() || rt.away) return advanceTo(target);  // away, the clock stands: advanceTo naps
+    std::int64_t now = rt.backend->realMicros();
+    followSpeed(now);
+    if (!rt.idling) {
+        rt.idling = true;
+        if (now > virtualToReal(rt.vnow) + kStallMicros) {
+            rt.realBase = now;  // after a stall the deadlines start from now, as a pause does
+            rt.virtBase = rt.vnow;
+        }
+        maybePresent(now);  // what a key or a pause before the wait changed is shown at once
+    } else if (pictureChanged()) {
+        // Drawn at the game time reached: shown when the real clock gets there, and not
+        // sooner than a refresh interval after the frame before.
+        std::int64_t at = std::max(virtualToReal(rt.vnow), rt.lastPresent + rt.backend->refreshMicros());
+        if (at > now) {
+            sleepBackend(at, true);
+            now = rt.backend->realMicros();
+        }
+        if (keysHeld()) return;  // the key is taken first; the picture follows with its answer
+        maybePresent(std::max(now, rt.lastPresent + rt.backend->refreshMicros()));
+    }
+    if (target > realToVirtual(now) + kIdleAheadMicros) {
+        sleepBackend(virtualToReal(target), true);
+        now = rt.backend->realMicros();
+    }
+    rt.vnow = target;
+    checkTimeLimit();
+}
+
+}  // namespace
+
 void pauseMicros(std::int64_t micros) {
+    endIdling();
     rt.emptyTests = 0;
     if (micros <= 0) return;
     if (rt.pauseHook) rt.pauseHook(micros);
@@ -167,7 +220,8 @@ int nextRandom() {
 }
 
 void beforeKeyTest() {
-    pumpInput();
+    // While a wait runs ahead of the real clock its sleeps bring in the input.
+    if (!rt.idling) pumpInput();
     if (rt.inputHook) rt.inputHook();
     // Keys that came meanwhile are seen by this very test, in a replay as well.
     releaseHeldKeys(true);
@@ -179,6 +233,7 @@ void afterKeyTest(bool keyWaiting) {
     releaseHeldKeys();
     rt.script.advance(ScriptEvent::Poll);
     if (keyWaiting) {
+        endIdling();
         rt.emptyTests = 0;
         return;
     }
@@ -188,11 +243,12 @@ void afterKeyTest(bool keyWaiting) {
     rt.script.advance(ScriptEvent::Idle);
     if (keysWaiting() > 0) return;
     if (!realTime() && rt.script.finished()) exitProgram(kExitScriptDone);
-    advanceTo(rt.vnow + 1000);
+    idleStep();
     rt.script.advance(ScriptEvent::Time);
 }
 
 void waitForKeyPress() {
+    endIdling();
     rt.emptyTests = 0;
     if (keysWaiting() > 0) return;  // a read of a waiting key is no test
     ++rt.polls;
@@ -230,7 +286,8 @@ void waitForKeyPress() {
             sleepBackend(now + kAwayNapMicros, true);
             continue;
         }
-        std::int64_t wake = now + 50000;
+        // A backend whose sleep ends at every event may sleep long; another naps 50 ms.
+        std::int64_t wake = now + (rt.backend->sleepEndsAtEveryEvent() ? 1000000 : 50000);
         if (std::int64_t w = rt.script.wakeTime(); w != INT64_MAX) wake = std::min(wake, virtualToReal(w));
         if (rt.needsPresent) wake = std::min(wake, rt.lastPresent + rt.backend->refreshMicros());
         sleepBackend(std::max(wake, now), true);

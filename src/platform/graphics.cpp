@@ -40,7 +40,9 @@ void hspan(int x1, int x2, int y, int c) {
     if (x1 > x2) std::swap(x1, x2);
     x1 = std::max(x1, 0);
     x2 = std::min(x2, kScreenWidth - 1);
-    if (x1 <= x2) std::memset(&gfx.pixels[y][x1], c, static_cast<size_t>(x2 - x1 + 1));
+    if (x1 > x2) return;
+    std::memset(&gfx.pixels[y][x1], c, static_cast<size_t>(x2 - x1 + 1));
+    gfx.drawnRows.set(y);
 }
 
 }  // namespace
@@ -80,18 +82,22 @@ void initgraph() {
 void restorecrtmode() {
     gfx.graphicsMode = false;
     gfx.dirty = true;
+    gfx.beyondRows = true;
 }
 
 bool inGraphicsMode() { return gfx.graphicsMode; }
 
 void cleardevice() {
     std::memset(gfx.pixels, 0, sizeof gfx.pixels);
+    gfx.drawnRows.setAll();
     gfx.dirty = true;
+    gfx.beyondRows = true;  // also the switch into graphics mode
 }
 
 void setbkcolor(int colour) {
     gfx.background = colour & 15;
     gfx.dirty = true;
+    gfx.beyondRows = true;
 }
 int getbkcolor() { return gfx.background; }
 void setcolor(int colour) { gfx.colour = colour & 15; }
@@ -149,6 +155,7 @@ void bar(int left, int top, int right, int bottom) {
     if (left > right) return;
     for (int y = top; y <= bottom; ++y)
         std::memset(&gfx.pixels[y][left], gfx.fillColour, static_cast<size_t>(right - left + 1));
+    gfx.drawnRows.setRange(top, bottom);
     gfx.dirty = true;
 }
 
@@ -329,6 +336,7 @@ void floodfill(int x, int y, int border) {
     auto fillRun = [&](std::uint8_t* line, int row, int from, int to) {
         if (to <= from) return;
         std::memset(line + from, fill, static_cast<size_t>(to - from));
+        gfx.drawnRows.set(row);
         if (mark) runs.push_back({static_cast<short>(row), static_cast<short>(from), static_cast<short>(to - from)});
     };
     auto push = [&](int py, int xl, int xr, int dy) {
@@ -402,7 +410,9 @@ void putimage(int left, int top, const void* buffer, int) {
         int sy = top + yy;
         if (static_cast<unsigned>(sy) >= kScreenHeight) continue;
         int x0 = std::max(left, 0), x1 = std::min(left + w - 1, kScreenWidth - 1);
-        if (x0 <= x1) std::memcpy(&gfx.pixels[sy][x0], p + yy * w + (x0 - left), static_cast<size_t>(x1 - x0 + 1));
+        if (x0 > x1) continue;
+        std::memcpy(&gfx.pixels[sy][x0], p + yy * w + (x0 - left), static_cast<size_t>(x1 - x0 + 1));
+        gfx.drawnRows.set(sy);
     }
     gfx.dirty = true;
 }
@@ -420,6 +430,9 @@ bool takeScreenDirty() {
     return d;
 }
 
-void markScreenDirty() { gfx.dirty = true; }
+void markScreenDirty() {
+    gfx.dirty = true;
+    gfx.beyondRows = true;
+}
 
 }  // namespace plat

@@ -2,6 +2,10 @@
 // backend when it changed, and the text console written to a terminal without a window.
 #include <unistd.h>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -31,9 +35,51 @@
 
 namespace plat {
 
+// Only drawn rows are compared, so a frame costs what was drawn.
+void takeChangedRows(RowSet& changed) {
+    changed.clear();
+    auto& g = detail::gfx;
+    const std::size_t frameBytes = static_cast<std::size_t>(kScreenWidth) * kScreenHeight;
+    if (rt.shownPixels.size() != frameBytes) {
+        rt.shownPixels.assign(framebuffer(), framebuffer() + frameBytes);
+        changed.setAll();
+        g.drawnRows.clear();
+        return;
+    }
+    const std::uint8_t* fb = framebuffer();
+    for (int w = 0; w < RowSet::kWords; ++w) {
+        for (std::uint64_t bits = g.drawnRows.words[w]; bits; bits &= bits - 1) {
+            const int y = w * 64 + __builtin_ctzll(bits);
+            const std::size_t at = static_cast<std::size_t>(y) * kScreenWidth;
+            if (std::memcmp(fb + at, rt.shownPixels.data() + at, kScreenWidth) == 0) continue;
+            std::memcpy(rt.shownPixels.data() + at, fb + at, kScreenWidth);
+            changed.set(y);
+        }
+        g.drawnRows.words[w] = 0;
+    }
+}
+
+bool pictureChanged() {
+    const auto& g = detail::gfx;
+    if (g.beyondRows) return true;
+    const std::size_t frameBytes = static_cast<std::size_t>(kScreenWidth) * kScreenHeight;
+    if (rt.shownPixels.size() != frameBytes) return true;
+    const std::uint8_t* fb = framebuffer();
+    for (int w = 0; w < RowSet::kWords; ++w)
+        for (std::uint64_t bits = g.drawnRows.words[w]; bits; bits &= bits - 1) {
+            const std::size_t at = static_cast<std::size_t>(w * 64 + __builtin_ctzll(bits)) * kScreenWidth;
+            if (std::memcmp(fb + at, rt.shownPixels.data() + at, kScreenWidth) != 0) return true;
+        }
+    return false;
+}
+
+const RowSet& rowsChangedForThisFrame() { return rt.frameRows; }
+
 void maybePresent(std::int64_t now) {
     if (takeScreenDirty()) rt.needsPresent = true;
     if (rt.needsPresent && now - rt.lastPresent >= rt.backend->refreshMicros()) {
+        takeChangedRows(rt.frameRows);
+        detail::gfx.beyondRows = false;
         rt.backend->present();
         rt.needsPresent = false;
         rt.lastPresent = now;
@@ -61,26 +107,128 @@ void dumpConsoleToTerminal() {
 int shownWidth() { return kScreenWidth; }
 int shownHeight() { return inGraphicsMode() ? kScreenHeight : kConsoleRows * 16; }
 
-void renderGraphicsRows(std::uint32_t* argb, int pitch, int first, int last) {
-    Rgb pal[16];
-    currentPalette(pal);
-    std::uint32_t lut[16];
-    for (int i = 0; i < 16; ++i) lut[i] = 0xFF000000u | pal[i].r << 16 | pal[i].g << 8 | pal[i].b;
-    // Two pixels a lookup: a table of the 256 pairs, each the two 32-bit colours at once.
+namespace {
+
+// Two pixels a lookup: a table of the 256 pairs, each the two 32-bit colours at once.
+void lookupPairs(const std::uint8_t* src, std::uint32_t* dst, int n, const std::uint64_t pairs[256]) {
+    for (int x = 0; x < n; x += 2) {
+        const std::uint64_t two = pairs[src[x] | src[x + 1] << 4];
+        std::memcpy(dst + x, &two, 8);
+    }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Sixteen pixels a step: a byte shuffle looks up each of the colour's three bytes in a table
+// of 16, and the bytes are interleaved into 32-bit pixels (blue, green, red, 0xFF in memory).
+__attribute__((target("ssse3"))) void lookupSsse3(const std::uint8_t* src, std::uint32_t* dst, int n,
+                                                   const std::uint32_t lut[16]) {
+    alignas(16) std::uint8_t planes[3][16];
+    for (int i = 0; i < 16; ++i)
+        for (int b = 0; b < 3; ++b) planes[b][i] = static_cast<std::uint8_t>(lut[i] >> (8 * b));
+    const __m128i tb = _mm_load_si128(reinterpret_cast<const __m128i*>(planes[0]));
+    const __m128i tg = _mm_load_si128(reinterpret_cast<const __m128i*>(planes[1]));
+    const __m128i tr = _mm_load_si128(reinterpret_cast<const __m128i*>(planes[2]));
+    const __m128i alpha = _mm_set1_epi8(static_cast<char>(0xFF));
+    for (int x = 0; x < n; x += 16) {
+        const __m128i idx = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
+        const __m128i b = _mm_shuffle_epi8(tb, idx), g = _mm_shuffle_epi8(tg, idx), r = _mm_shuffle_epi8(tr, idx);
+        const __m128i bgLo = _mm_unpacklo_epi8(b, g), bgHi = _mm_unpackhi_epi8(b, g);
+        const __m128i raLo = _mm_unpacklo_epi8(r, alpha), raHi = _mm_unpackhi_epi8(r, alpha);
+        auto* out = reinterpret_cast<__m128i*>(dst + x);
+        _mm_storeu_si128(out, _mm_unpacklo_epi16(bgLo, raLo));
+        _mm_storeu_si128(out + 1, _mm_unpackhi_epi16(bgLo, raLo));
+        _mm_storeu_si128(out + 2, _mm_unpacklo_epi16(bgHi, raHi));
+        _mm_storeu_si128(out + 3, _mm_unpackhi_epi16(bgHi, raHi));
+    }
+}
+
+// The same, 32 pixels a step. The shuffles and interleaves work within each 128-bit half,
+// so the halves are put back in order at the end.
+__attribute__((target("avx2"))) void lookupAvx2(const std::uint8_t* src, std::uint32_t* dst, int n,
+                                                 const std::uint32_t lut[16]) {
+    alignas(16) std::uint8_t planes[3][16];
+    for (int i = 0; i < 16; ++i)
+        for (int b = 0; b < 3; ++b) planes[b][i] = static_cast<std::uint8_t>(lut[i] >> (8 * b));
+    const __m256i tb = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(planes[0])));
+    const __m256i tg = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(planes[1])));
+    const __m256i tr = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(planes[2])));
+    const __m256i alpha = _mm256_set1_epi8(static_cast<char>(0xFF));
+    for (int x = 0; x < n; x += 32) {
+        const __m256i idx = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + x));
+        const __m256i b = _mm256_shuffle_epi8(tb, idx), g = _mm256_shuffle_epi8(tg, idx);
+        const __m256i r = _mm256_shuffle_epi8(tr, idx);
+        const __m256i bgLo = _mm256_unpacklo_epi8(b, g), bgHi = _mm256_unpackhi_epi8(b, g);
+        const __m256i raLo = _mm256_unpacklo_epi8(r, alpha), raHi = _mm256_unpackhi_epi8(r, alpha);
+        const __m256i p0 = _mm256_unpacklo_epi16(bgLo, raLo), p1 = _mm256_unpackhi_epi16(bgLo, raLo);
+        const __m256i p2 = _mm256_unpacklo_epi16(bgHi, raHi), p3 = _mm256_unpackhi_epi16(bgHi, raHi);
+        auto* out = reinterpret_cast<__m256i*>(dst + x);
+        _mm256_storeu_si256(out, _mm256_permute2x128_si256(p0, p1, 0x20));
+        _mm256_storeu_si256(out + 1, _mm256_permute2x128_si256(p2, p3, 0x20));
+        _mm256_storeu_si256(out + 2, _mm256_permute2x128_si256(p0, p1, 0x31));
+        _mm256_storeu_si256(out + 3, _mm256_permute2x128_si256(p2, p3, 0x31));
+    }
+}
+#endif
+
+LookupPath fastestPath() {
+    static const LookupPath path = [] {
+        if (lookupPathAvailable(LookupPath::Avx2)) return LookupPath::Avx2;
+        if (lookupPathAvailable(LookupPath::Ssse3)) return LookupPath::Ssse3;
+        return LookupPath::Portable;
+    }();
+    return path;
+}
+
+}  // namespace
+
+bool lookupPathAvailable(LookupPath path) {
+    switch (path) {
+        case LookupPath::Portable: return true;
+#if defined(__x86_64__) || defined(__i386__)
+        case LookupPath::Ssse3: return __builtin_cpu_supports("ssse3");
+        case LookupPath::Avx2: return __builtin_cpu_supports("avx2");
+#endif
+        default: return false;
+    }
+}
+
+void lookupRow(LookupPath path, const std::uint8_t* src, std::uint32_t* dst, int n, const std::uint32_t lut[16]) {
+#if defined(__x86_64__) || defined(__i386__)
+    if (path == LookupPath::Avx2) return lookupAvx2(src, dst, n, lut);
+    if (path == LookupPath::Ssse3) return lookupSsse3(src, dst, n, lut);
+#endif
     std::uint64_t pairs[256];
     for (int i = 0; i < 256; ++i) {
         const std::uint32_t two[2] = {lut[i & 15], lut[i >> 4]};
         std::memcpy(&pairs[i], two, 8);
     }
+    lookupPairs(src, dst, n, pairs);
+}
+
+void renderGraphicsRows(std::uint32_t* argb, int pitch, int first, int last) {
+    Rgb pal[16];
+    currentPalette(pal);
+    std::uint32_t lut[16];
+    for (int i = 0; i < 16; ++i) lut[i] = 0xFF000000u | pal[i].r << 16 | pal[i].g << 8 | pal[i].b;
     const std::uint8_t* fb = framebuffer();
-    for (int y = first; y <= last; ++y) {
-        std::uint32_t* row = argb + static_cast<std::ptrdiff_t>(y) * pitch;
-        const std::uint8_t* src = fb + y * kScreenWidth;
-        for (int x = 0; x < kScreenWidth; x += 2) {
-            const std::uint64_t two = pairs[src[x] | src[x + 1] << 4];
-            std::memcpy(row + x, &two, 8);
+    const LookupPath path = fastestPath();
+    if (path != LookupPath::Portable) {
+        for (int y = first; y <= last; ++y)
+            lookupRow(path, fb + y * kScreenWidth, argb + static_cast<std::ptrdiff_t>(y) * pitch, kScreenWidth, lut);
+        return;
+    }
+    // The pair table is made again only when the palette changed.
+    static std::uint32_t tableLut[16] = {1};
+    static std::uint64_t pairs[256];
+    if (std::memcmp(tableLut, lut, sizeof lut) != 0) {
+        std::memcpy(tableLut, lut, sizeof lut);
+        for (int i = 0; i < 256; ++i) {
+            const std::uint32_t two[2] = {lut[i & 15], lut[i >> 4]};
+            std::memcpy(&pairs[i], two, 8);
         }
     }
+    for (int y = first; y <= last; ++y)
+        lookupPairs(fb + y * kScreenWidth, argb + static_cast<std::ptrdiff_t>(y) * pitch, kScreenWidth, pairs);
 }
 
 void renderScreen(std::uint32_t* argb, int pitch, bool showCursor) {

@@ -153,6 +153,8 @@ std::string currentOutcome() { return outcomeReporter ? outcomeReporter() : ""; 
 
 void holdKey(std::uint16_t code) { held.push_back(code); }
 
+bool keysHeld() { return !held.empty(); }
+
 void releaseHeldKeys(bool beforeTest) {
     while (!held.empty()) {
         const std::uint16_t code = held.front();

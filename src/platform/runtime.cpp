@@ -49,6 +49,8 @@ namespace {
 void resetAll() {
     detail::gfx.graphicsMode = false;
     std::memset(detail::gfx.pixels, 0, sizeof detail::gfx.pixels);
+    detail::gfx.drawnRows.setAll();
+    detail::gfx.beyondRows = true;
     detail::resetDrawingState();
     resetConsole();
     resetKeyboard();

@@ -124,6 +124,7 @@ int speakerDivisor = 0;
 void speakerChange(int divisor) {
     if (divisor == speakerDivisor && divisor == 0) return;
     speakerDivisor = divisor;
+    endIdling();  // a tone keeps its real moment
     SpeakerChange c{rt.vnow, divisor};
     if (speakerLogKept) speakerChanges.push_back(c);
     if (rt.wav) rt.wav->change(c);

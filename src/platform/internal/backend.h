@@ -47,6 +47,9 @@ public:
     // True when the virtual clock must follow the real one (a window at real speed).
     virtual bool realTime() const = 0;
     virtual std::int64_t refreshMicros() const { return 16667; }
+    // True when a sleep for input ends at every event the clock must see (a key, the window
+    // away or back or uncovered, the text cursor's blink), so a wait for a key may sleep long.
+    virtual bool sleepEndsAtEveryEvent() const { return false; }
     // How many times faster than real time the clock runs now (fast-forward held: 8).
     virtual int speed() const { return 1; }
 };

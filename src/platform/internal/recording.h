@@ -24,6 +24,8 @@ void holdKey(std::uint16_t code);
 // Puts the held keys into the buffer, each noted in the recording when one is made;
 // `beforeTest` when the program is about to test for a key.
 void releaseHeldKeys(bool beforeTest = false);
+// Whether a key is held, not yet in the buffer: a sleep that waits for input ends then.
+bool keysHeld();
 
 // A data file as the recording says the run found it.
 struct RecordedDataFile {

@@ -50,6 +50,15 @@ bool writeScreenPng(const std::string& path, const ShownScreen& screen);
 // Rows first..last of the graphics screen only (graphics mode), into rows of `argb` by the
 // same numbers.
 void renderGraphicsRows(std::uint32_t* argb, int pitchPixels, int first, int last);
+// The graphics rows that differ from the picture of the frame before, found by the present
+// among the rows drawn on since: valid while a backend presents.
+struct RowSet;
+const RowSet& rowsChangedForThisFrame();
+// The palette lookup of one row of n pixels (n a multiple of 32) by each path; the portable
+// one exists everywhere, the vector ones where the processor has them.
+enum class LookupPath { Portable, Ssse3, Avx2 };
+bool lookupPathAvailable(LookupPath path);
+void lookupRow(LookupPath path, const std::uint8_t* src, std::uint32_t* dst, int n, const std::uint32_t lut[16]);
 int shownWidth();
 int shownHeight();
 std::string consoleTextDump();

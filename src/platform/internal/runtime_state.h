@@ -5,8 +5,10 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/internal/backend.h"
+#include "platform/internal/graphics_state.h"
 #include "platform/internal/recording.h"
 #include "platform/internal/runtime.h"
 #include "platform/internal/script.h"
@@ -20,6 +22,9 @@ namespace plat {
 constexpr std::int64_t kStallMicros = 250000;
 // Empty key tests in a row after which a loop counts as waiting for a key.
 constexpr int kIdleTests = 4;
+// How far the game time of a loop that waits for a key may run ahead of the real clock in
+// the window before the loop sleeps.
+constexpr std::int64_t kIdleAheadMicros = 250000;
 
 struct Runtime {
     Options opts;
@@ -32,6 +37,8 @@ struct Runtime {
     bool needsPresent = true;
     long long polls = 0;
     int emptyTests = 0;
+    // In the window: a loop waits for a key, and its game time may run ahead of the real clock.
+    bool idling = false;
     long long startSeconds = 0;  // the local time at start, counted as if it were UTC
     unsigned randomState = 1;
     StateWriter stateWriter = nullptr;
@@ -48,6 +55,9 @@ struct Runtime {
     bool quitAsked = false;       // the player closed the window
     bool away = false;            // the window is away: the clock stands
     std::int64_t awaySince = 0;   // the real time it went away
+    // The framebuffer as last shown, and the rows found changed for the frame being shown.
+    std::vector<std::uint8_t> shownPixels;
+    RowSet frameRows;
 };
 extern Runtime rt;
 
@@ -61,9 +71,17 @@ void advanceTo(std::int64_t target);
 std::tm timeNow();
 // What the backend reports (runtime.cpp hands it on): the window away or back.
 void noteAway(bool away);
+// Ends a wait's run ahead of the real clock: the clock goes on from the game time reached.
+void endIdling();
 
 // The screen shown (presentation.cpp).
 void maybePresent(std::int64_t now);
+// Every drawn row that differs from the picture last shown goes into `changed` and is taken
+// as shown; the marks of drawn rows are cleared.
+void takeChangedRows(RowSet& changed);
+// Whether the picture differs from the one last shown: the drawn rows compared, nothing
+// taken as shown.
+bool pictureChanged();
 void dumpConsoleToTerminal();
 
 // Automation (automation.cpp): script, shots, state, recordings.
