@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "platform/cp437.h"
@@ -144,6 +145,44 @@ void drawStrokeGlyph(const Placement& p, const fonts::StrokeFont& f, unsigned ch
     }
 }
 
+// For every pattern of eight pixels, a byte 0xFF where a pixel is set, in screen order.
+struct RowMasks {
+    std::uint8_t bytes[256][8];
+    constexpr RowMasks() : bytes{} {
+        for (int bits = 0; bits < 256; ++bits)
+            for (int i = 0; i < 8; ++i) bytes[bits][i] = (bits & (0x80 >> i)) ? 0xFF : 0x00;
+    }
+};
+constexpr RowMasks kRowMasks;
+
+// Horizontal 8x8 text at size 1 whose rows all lie on the screen: each glyph row is written
+// eight pixels at once, the set pixels taken from the colour and the others kept. A glyph
+// that reaches past the left or right edge is drawn pixel by pixel.
+void drawBitmapRowsAsMasks(int left, int top, const std::string& cp, int c) {
+    const std::uint64_t colour = 0x0101010101010101ull * static_cast<std::uint8_t>(c);
+    int x = left;
+    for (unsigned char ch : cp) {
+        const unsigned char* rows = fonts::kBitmap8x8[ch];
+        if (x >= 0 && x + 8 <= kScreenWidth) {
+            for (int r = 0; r < 8; ++r) {
+                if (!rows[r]) continue;
+                std::uint64_t mask, pixels;
+                std::memcpy(&mask, kRowMasks.bytes[rows[r]], 8);
+                std::uint8_t* at = &gfx.pixels[top + r][x];
+                std::memcpy(&pixels, at, 8);
+                pixels = (pixels & ~mask) | (colour & mask);
+                std::memcpy(at, &pixels, 8);
+                gfx.drawnRows.set(top + r);
+            }
+        } else if (x > -8 && x < kScreenWidth) {
+            for (int r = 0; r < 8; ++r)
+                for (int col = 0; col < 8; ++col)
+                    if (rows[r] & (0x80u >> col)) detail::plot(x + col, top + r, c);
+        }
+        x += 8;
+    }
+}
+
 }  // namespace
 
 void settextstyle(int font, int direction, int size) {
@@ -216,6 +255,10 @@ void outtextxy(int x, int y, const char* text) {
         return;
     }
     const int k = bitmapScale();
+    if (k == 1 && !p.vertical && p.top >= 0 && p.top + 8 <= kScreenHeight) {
+        drawBitmapRowsAsMasks(p.left, p.top, cp, c);
+        return;
+    }
     int u0 = 0;
     for (unsigned char ch : cp) {
         const unsigned char* rows = fonts::kBitmap8x8[ch];
