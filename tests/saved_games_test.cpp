@@ -311,3 +311,23 @@ TEST(SavedGames, AWriteThatFailsLeavesTheOldFilesAndIsSaidOnce) {
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     EXPECT_FALSE(fs::exists("/proc/abc.spl"));
 }
+
+// A line of gesamt.spl longer than 255 characters gives no name at all, so the names after it
+// move up one place; any other name that cannot be used keeps its place.
+TEST(SavedGames, ALineTooLongIsSkippedAndTheNamesAfterItMoveUp) {
+    const std::string longest(255, 'x'), tooLong(256, 'x');
+    struct Case {
+        std::string list;
+        std::vector<std::string> raw;
+    } cases[] = {
+        {"anna\n" + tooLong + "\nbert\n", {"anna", "bert"}},
+        {"anna\n" + longest + "\nbert\n", {"anna", longest, "bert"}},
+        {"anna\n../etc\nbert\n", {"anna", "../etc", "bert"}},
+    };
+    for (const Case& c : cases) {
+        const SavedGameNames names = parseSavedGameNames(c.list);
+        ASSERT_EQ(names.count, static_cast<int>(c.raw.size())) << c.raw.size();
+        for (size_t i = 0; i < c.raw.size(); ++i) EXPECT_EQ(names.raw[i], c.raw[i]) << i;
+        EXPECT_TRUE(names.usable[c.raw.size() - 1]);
+    }
+}

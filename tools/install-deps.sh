@@ -9,7 +9,8 @@ set -euo pipefail
 packages=(cmake g++ make pkg-config libsdl2-dev libpng-dev libgtest-dev libbenchmark-dev)
 case "${1:-}" in
   --test) packages+=(xvfb openbox xdotool imagemagick x11-utils clang dpkg-dev appstream lintian) ;;
-  --fonts) packages+=(python3 hershey-fonts-data console-setup-linux xfonts-75dpi pcf2bdf) ;;  # tools/gen_fonts.py
+  --fonts) packages+=(python3 hershey-fonts-data console-setup-linux xfonts-75dpi pcf2bdf  # tools/gen_fonts.py
+                      tesseract-ocr tesseract-ocr-deu imagemagick) ;;  # tools/measure-ocr.sh
   --web)
     packages+=(emscripten chromium nodejs)
     command -v npm >/dev/null || packages+=(npm)  # some nodejs packages bring their own npm
