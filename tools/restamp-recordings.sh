@@ -9,7 +9,9 @@ nelavi=${1:-build}/nelavi
 [ -x "$nelavi" ] || { echo "restamp-recordings: no $nelavi (build first)" >&2; exit 2; }
 for rec in tests/fixtures/recordings/*.rec; do
   scratch=$(mktemp -d)
-  if ! (cd "$scratch" && "$OLDPWD/$nelavi" --headless --replay "$OLDPWD/$rec" --record "$scratch/new.rec" --data "$scratch" --shots "$scratch"); then
+  # Replayed without its old checksums, which a changed drawing no longer meets.
+  grep -v '^# screen ' "$rec" > "$scratch/unstamped.rec"
+  if ! (cd "$scratch" && "$OLDPWD/$nelavi" --headless --replay "$scratch/unstamped.rec" --record "$scratch/new.rec" --data "$scratch" --shots "$scratch"); then
     echo "restamp-recordings: $rec no longer replays to its outcome; left as it was" >&2
     rm -rf "$scratch"
     exit 5
