@@ -12,11 +12,10 @@
 #include <string>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <cmath>
-#include <deque>
+#include <condition_variable>
 #include <iostream>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -145,7 +144,6 @@ bool showsNothing(const char* driver) {
     return !asked || std::string(asked).find(d) == std::string::npos;
 }
 
-constexpr int kAudioRate = 48000;
 // Up, Down, Left, Right, and ESC, as BIOS codes.
 constexpr std::uint16_t kCursorKeys[4] = {0x4800, 0x5000, 0x4B00, 0x4D00};
 constexpr std::uint16_t kEscKey = 0x011B;
@@ -153,9 +151,24 @@ constexpr std::uint16_t kEscKey = 0x011B;
 constexpr int kStickDeadZone = 11000;
 // The text cursor is on and off for this long each.
 constexpr std::int64_t kBlinkMicros = 266667;
-// How far behind the game the speaker plays: enough for the device's buffer, never more
-// than 30 ms.
-constexpr std::int64_t kAudioLagMicros = 20000;
+
+// The sound device. A change of the speaker reaches the loudspeaker after three parts: the lag
+// (the samples of a buffer asked for at time T stand for the time T - lag, so every change in
+// them is known when they are rendered: one buffer and 1.5 ms for the game thread's wake-up),
+// the sound server's buffer of the stream, and the server's own output latency. The server's
+// buffer is what carries the stream over a late audio thread: PulseAudio is asked for
+// kServerBufferMillis (unless PULSE_LATENCY_MSEC says otherwise), of which it keeps about three
+// quarters as the stream's buffer. docs/performance.md has the figures as measured.
+constexpr int kAudioRate = 48000;
+constexpr int kAudioSamples = 256;  // 5.3 ms a buffer
+constexpr std::int64_t kAudioLagMicros = kAudioSamples * 1000000LL / kAudioRate + 1500;
+constexpr const char* kServerBufferMillis = "45";
+// The speaker silent this long with nothing waiting: the audio thread sleeps until the next
+// change (waking every two seconds meanwhile, so a device that went away is still noticed).
+// Longer than the silences between the worm's steps, which keep the stream running.
+constexpr std::int64_t kRestAfterMicros = 150000;
+// Without a device (it went away), how often one is looked for.
+constexpr std::int64_t kReopenEveryMicros = 1000000;
 
 class WindowBackend : public Backend {
 public:
@@ -206,14 +219,13 @@ public:
         SDL_StartTextInput();
         ok_ = true;
         startGamepads();
-        volume_ = settings_.mute ? 0.0f : static_cast<float>(settings_.volume) / 100.0f;
-        if (!mute_) openAudio();
+        if (!mute_ && !openAudio()) tellAtExit("no sound device (" + audioProblem_ + "); played without sound");
         present();
     }
 
     ~WindowBackend() override {
         for (const Pad& p : pads_) SDL_GameControllerClose(p.controller);
-        if (audio_) SDL_CloseAudioDevice(audio_);
+        closeAudio();
         if (graphicsTexture_) SDL_DestroyTexture(graphicsTexture_);
         if (textTexture_) SDL_DestroyTexture(textTexture_);
         if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -351,6 +363,7 @@ public:
 
     void pumpEvents() override {
         if (!ok_) return;
+        if (reopenAt_ && steadyMicros() >= reopenAt_) lookForSoundAgain();
         if (titleUntil_ && steadyMicros() > titleUntil_) {
             SDL_SetWindowTitle(window_, "Nelavi, das Apfelwürmchen");
             titleUntil_ = 0;
@@ -369,13 +382,12 @@ public:
     }
 
     void playSpeaker(const SpeakerChange& c) override {
-        if (!audio_) return;
-        SDL_LockAudioDevice(audio_);
-        queue_.push_back(c);
-        anchorReal_ = steadyMicros();
-        anchorVirtual_ = c.at;
-        audioSpeed_ = speed();
-        SDL_UnlockAudioDevice(audio_);
+        std::lock_guard<std::mutex> lock(audioLock_);
+        player_.push(c, steadyMicros(), speed());
+        // Without a device the speaker's state follows the game, and nothing is kept to be
+        // played late once a device is there.
+        if (!audio_) player_.catchUp();
+        audioWake_.notify_one();
     }
 
     // The screen as shown, into the data directory under the next free number.
@@ -416,53 +428,84 @@ public:
     }
 
 private:
-    void openAudio() {
+    OutputSettings outputSettings() const {
+        return OutputSettings{settings_.mute ? 0 : settings_.volume, settings_.soft};
+    }
+
+    // Opens the default sound device; false, with the reason in audioProblem_, when there is none.
+    bool openAudio() {
         QuietStderr quiet;
+        setenv("PULSE_LATENCY_MSEC", kServerBufferMillis, 0);
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-            tellAtExit(std::string("no sound device (") + SDL_GetError() + "); played without sound");
-            return;
+            audioProblem_ = SDL_GetError();
+            return false;
         }
         SDL_AudioSpec want{};
         want.freq = kAudioRate;
         want.format = AUDIO_F32SYS;
         want.channels = 1;
-        want.samples = 512;  // 11.6 ms: tones keep their stamped times, and the audio thread wakes half as often
+        want.samples = kAudioSamples;
         want.callback = &WindowBackend::audioCallback;
         want.userdata = this;
         SDL_AudioSpec have{};
-        audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
-        if (!audio_) {
-            tellAtExit(std::string("no sound device (") + SDL_GetError() + "); played without sound");
-            return;
+        {
+            std::lock_guard<std::mutex> lock(audioLock_);
+            audioClosing_ = false;
+            player_.catchUp();  // the mapping starts afresh at the new device's first buffer
         }
-        audioRate_ = have.freq;
-        tone_ = ToneRenderer(audioRate_);
+        audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);  // SDL converts where the device differs
+        if (!audio_) {
+            audioProblem_ = SDL_GetError();
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            return false;
+        }
         SDL_PauseAudioDevice(audio_, 0);
+        return true;
     }
 
-    // Plays the stamped changes at their own spacing, a fixed lag behind the game, so a run of
-    // short tones keeps its order and lengths whatever the device's buffer size.
+    void closeAudio() {
+        if (!audio_) return;
+        {
+            std::lock_guard<std::mutex> lock(audioLock_);
+            audioClosing_ = true;  // a resting callback returns, or SDL would wait for it for good
+            audioWake_.notify_all();
+        }
+        SDL_CloseAudioDevice(audio_);
+        audio_ = 0;
+        std::lock_guard<std::mutex> lock(audioLock_);
+        player_.catchUp();
+    }
+
+    // The sound server went away, or the device was pulled: say so once, and look for a new
+    // default device every second. SDL's audio is started afresh each time, as its connection
+    // to a server that died stays broken.
+    void soundLost() {
+        std::fprintf(stderr, "nelavi: the sound device went away; the game plays on silently until one is back\n");
+        closeAudio();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        reopenAt_ = steadyMicros() + kReopenEveryMicros;
+    }
+
+    void lookForSoundAgain() {
+        if (openAudio()) {
+            std::fprintf(stderr, "nelavi: the sound is back\n");
+            reopenAt_ = 0;
+        } else {
+            reopenAt_ = steadyMicros() + kReopenEveryMicros;
+        }
+    }
+
+    // Renders the speaker's changes for the device (SpeakerPlayer keeps them in step with the
+    // clock). While the speaker has been silent a while with nothing waiting, the audio thread
+    // sleeps here until a change comes, so a silent game costs no wake-ups; the stream then
+    // starts afresh, a lag ahead of the change.
     static void audioCallback(void* self, Uint8* stream, int bytes) {
         auto* b = static_cast<WindowBackend*>(self);
-        auto* out = reinterpret_cast<float*>(stream);
-        const int n = bytes / static_cast<int>(sizeof(float));
-        // Virtual microseconds: at fast-forward the tones go by as fast as the clock does.
-        const double speed = b->audioSpeed_;
-        const double step = speed * 1e6 / b->audioRate_;
-        const double target = static_cast<double>(b->anchorVirtual_) +
-                              speed * static_cast<double>(steadyMicros() - b->anchorReal_ - kAudioLagMicros);
-        if (std::abs(target - b->cursor_) > 30000) b->cursor_ = target;
-        else b->cursor_ += (target - b->cursor_) * 0.05;
-        for (int i = 0; i < n; ++i) {
-            while (!b->queue_.empty() && b->queue_.front().at <= b->cursor_) {
-                b->tone_.apply(b->queue_.front());
-                b->queue_.pop_front();
-            }
-            float v = b->tone_.next() * b->volume_;
-            if (b->settings_.soft) v = b->lowPass_ += (v - b->lowPass_) * 0.35f;  // about 3.5 kHz at 44.1 kHz
-            out[i] = v;
-            b->cursor_ += step;
-        }
+        std::unique_lock<std::mutex> lock(b->audioLock_);
+        if (!b->audioClosing_ && b->player_.mayRest(kRestAfterMicros, steadyMicros()))
+            b->audioWake_.wait_for(lock, std::chrono::seconds(2),
+                                   [b] { return b->player_.waiting() || b->audioClosing_; });
+        b->player_.fill(reinterpret_cast<float*>(stream), bytes / static_cast<int>(sizeof(float)), steadyMicros());
     }
 
     // SDL's accelerated renderer where it is real hardware. Without a GPU it lands on Mesa's
@@ -531,8 +574,12 @@ private:
         if (key == SDL_SCANCODE_F6) settings_.mute = !settings_.mute;
         else settings_.volume = std::clamp(settings_.volume + (key == SDL_SCANCODE_F8 ? 10 : -10), 0, 100);
         if (key != SDL_SCANCODE_F6) settings_.mute = false;
-        if (!settings_.mute && !audio_) openAudio();
-        volume_ = settings_.mute ? 0.0f : static_cast<float>(settings_.volume) / 100.0f;
+        if (!settings_.mute && !audio_ && !reopenAt_ && !openAudio())
+            std::fprintf(stderr, "nelavi: no sound device (%s)\n", audioProblem_.c_str());
+        {
+            std::lock_guard<std::mutex> lock(audioLock_);
+            player_.setOutput(outputSettings());
+        }
         const std::string shown = settings_.mute ? "Ton aus" : "Lautstärke " + std::to_string(settings_.volume) + " %";
         SDL_SetWindowTitle(window_, ("Nelavi, das Apfelwürmchen — " + shown).c_str());
         titleUntil_ = steadyMicros() + 2000000;
@@ -581,6 +628,9 @@ private:
                 if (e.cbutton.button < SDL_CONTROLLER_BUTTON_MAX) padKey(buttonKeys_[e.cbutton.button]);
                 return;
             case SDL_CONTROLLERAXISMOTION: padAxis(e.caxis.which, e.caxis.axis); return;
+            case SDL_AUDIODEVICEREMOVED:
+                if (!e.adevice.iscapture && audio_ && e.adevice.which == audio_) soundLost();
+                return;
             default: return;
         }
     }
@@ -742,16 +792,15 @@ private:
     };
     std::vector<Pad> pads_;
     std::uint16_t buttonKeys_[SDL_CONTROLLER_BUTTON_MAX] = {};
-    SDL_AudioDeviceID audio_ = 0;
-    int audioRate_ = kAudioRate;
-    ToneRenderer tone_{kAudioRate};
-    std::deque<SpeakerChange> queue_;
-    std::int64_t anchorReal_ = 0, anchorVirtual_ = 0;  // a speaker change and when it came
-    std::atomic<float> volume_{1.0f};
-    float lowPass_ = 0;
-    int audioSpeed_ = 1;
     bool fastForward_ = false;
-    double cursor_ = 0;
+    SDL_AudioDeviceID audio_ = 0;
+    std::string audioProblem_;
+    std::int64_t reopenAt_ = 0;  // no device since it went away: when to look for one again
+    // The player is shared with the audio thread: audioLock_ guards it and audioClosing_.
+    std::mutex audioLock_;
+    std::condition_variable audioWake_;
+    bool audioClosing_ = false;
+    SpeakerPlayer player_{kAudioRate, kAudioLagMicros, outputSettings()};
 };
 
 }  // namespace

@@ -85,7 +85,7 @@ const OptionSpec kOptions[] = {
          o.maxSecondsGiven = true;
          return toInt(a, 1, 100000000, o.maxSeconds) ? std::string() : "--max-seconds takes a positive whole number";
      }},
-    {"--wav", nullptr, "FILE", "headless: write what the speaker played to FILE",
+    {"--wav", nullptr, "FILE", "write what the speaker played to FILE, at the loudness of --volume and through --soft as the window plays it (neither given: the plain speaker)",
      [](Options& o, const std::string& a) { o.wav = a; return std::string(); }},
     {"--record", nullptr, "FILE", "write the run to FILE as a script that replays it exactly",
      [](Options& o, const std::string& a) { o.record = a; return std::string(); }},

@@ -205,7 +205,7 @@ int run(int argc, char** argv, EntryPoint entry) {
     }
     resetSpeaker();
     if (!rt.opts.wav.empty()) {
-        rt.wav = std::make_unique<WavStream>(rt.opts.wav);
+        rt.wav = std::make_unique<WavStream>(rt.opts.wav, OutputSettings{rt.opts.volume, rt.opts.soft});
         if (!rt.wav->ok()) {
             std::cerr << "nelavi: cannot write " << printable(rt.opts.wav) << " (" << std::strerror(errno) << ")\n";
             rt.wav.reset();

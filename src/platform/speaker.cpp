@@ -49,6 +49,170 @@ float ToneRenderer::next() {
     return static_cast<float>(v * amp_ * kVolume);
 }
 
+void ToneRenderer::render(float* out, int n) {
+    const double target = divisor_ ? 1.0 : 0.0;
+    int i = 0;
+    while (i < n && amp_ != target) out[i++] = next();  // a ramp, sample by sample
+    if (i == n) return;
+    if (amp_ == 0.0) {
+        std::fill(out + i, out + n, 0.0f);
+        return;
+    }
+    // A steady tone: away from its edges each sample is the square's flat top or bottom, the
+    // very value the edge arithmetic gives there (its correction terms are exactly zero).
+    const double freq = static_cast<double>(kTimerHz) / divisor_;
+    const double dt = std::min(freq / rate_, 0.5);
+    const float high = static_cast<float>(1.0 * amp_ * kVolume), low = static_cast<float>(-1.0 * amp_ * kVolume);
+    for (; i < n; ++i) {
+        const double shifted = phase_ + 0.5;
+        const double other = shifted < 1.0 ? shifted : shifted - 1.0;  // fmod(phase + 0.5, 1), exactly
+        if (phase_ < dt || phase_ > 1.0 - dt || other < dt || other > 1.0 - dt) {
+            double v = phase_ < 0.5 ? 1.0 : -1.0;
+            v += blep(phase_, dt);
+            v -= blep(other, dt);
+            out[i] = static_cast<float>(v * amp_ * kVolume);
+        } else {
+            out[i] = phase_ < 0.5 ? high : low;
+        }
+        phase_ += dt;
+        if (phase_ >= 1.0) phase_ -= 1.0;
+    }
+}
+
+namespace {
+// The soft sound's one-pole low-pass: its cut-off, the same at every sample rate.
+constexpr double kSoftCutoffHz = 3300.0;
+constexpr double kPi = 3.14159265358979323846;
+}  // namespace
+
+OutputStage::OutputStage(int sampleRate, const OutputSettings& settings)
+    : coefficient_(static_cast<float>(1.0 - std::exp(-2.0 * kPi * kSoftCutoffHz / sampleRate))) {
+    set(settings);
+}
+
+void OutputStage::set(const OutputSettings& settings) {
+    gain_ = static_cast<float>(std::clamp(settings.volume, 0, 100)) / 100.0f;
+    soft_ = settings.soft;
+}
+
+void OutputStage::process(float* samples, int n) {
+    if (gain_ != 1.0f)
+        for (int i = 0; i < n; ++i) samples[i] *= gain_;
+    if (!soft_) return;
+    float y = state_;
+    for (int i = 0; i < n; ++i) samples[i] = y += (samples[i] - y) * coefficient_;
+    // Far below the last bit of a 16-bit sample: let it be zero rather than fade through the
+    // processor's slow denormal range.
+    state_ = std::fabs(y) < 1e-7f ? 0.0f : y;
+}
+
+namespace {
+// While the stream is behind, silence passes this many times as fast.
+constexpr double kCatchUp = 4.0;
+// A buffer asked for this much later than the device's own sample clock foretold: the device
+// ran dry or stalled, so its samples now play that much later.
+constexpr double kDeviceStallMicros = 40000;
+// How strongly the sample clock follows the times the buffers are asked at, per buffer: it
+// takes up slow drift between the device's clock and the system's, not the jitter of a wake-up.
+constexpr double kFollow = 0.02;
+}  // namespace
+
+SpeakerPlayer::SpeakerPlayer(int sampleRate, std::int64_t lagMicros, const OutputSettings& settings)
+    : rate_(sampleRate), lag_(lagMicros), tone_(sampleRate), stage_(sampleRate, settings) {}
+
+void SpeakerPlayer::push(const SpeakerChange& c, std::int64_t realMicros, int speed) {
+    queue_.push_back(c);
+    anchored_ = true;
+    anchorReal_ = realMicros;
+    anchorVirtual_ = c.at;
+    speed_ = std::max(1, speed);
+}
+
+void SpeakerPlayer::catchUp() {
+    while (!queue_.empty()) {
+        tone_.apply(queue_.front());
+        queue_.pop_front();
+    }
+    started_ = false;
+}
+
+bool SpeakerPlayer::mayRest(std::int64_t micros, std::int64_t realMicros) {
+    const bool rest =
+        started_ && tone_.quiet() && queue_.empty() && realMicros - quietSince_ >= static_cast<double>(micros);
+    rested_ = rested_ || rest;
+    return rest;
+}
+
+long SpeakerPlayer::takeDropped() {
+    const long d = dropped_;
+    dropped_ = 0;
+    return d;
+}
+
+void SpeakerPlayer::fill(float* out, int n, std::int64_t realMicros) {
+    const double now = static_cast<double>(realMicros);
+    const double bufferMicros = n * 1e6 / rate_;
+    const bool wasResting = started_ && tone_.quiet() && queue_.empty();
+    // The real time this buffer stands for: where the previous one ended by the device's
+    // sample clock, gently following when it is asked for; anew at the first buffer and after
+    // the device ran dry.
+    double at = deviceTime_;
+    // After a rest the device has played out what it had: it plays this buffer at once.
+    if (!started_ || now - at > kDeviceStallMicros || rested_) at = now;
+    else at += (now - at) * kFollow;
+    rested_ = false;
+    // Never ahead of the time asked at, whose changes are all known: where a device asks for
+    // several buffers at once (filling up as it starts), they stand for the same moment.
+    at = std::min(at, now);
+    deviceTime_ = at + bufferMicros;
+    if (!anchored_) {  // the speaker was never used
+        std::fill(out, out + n, 0.0f);
+        started_ = true;
+        quietSince_ = now;
+        return;
+    }
+    const double step = speed_ * 1e6 / rate_;
+    const double target = static_cast<double>(anchorVirtual_) + speed_ * (at - static_cast<double>(lag_ + anchorReal_));
+    if (!started_) cursor_ = target;
+    started_ = true;
+    if (target - cursor_ > static_cast<double>(kGiveUpMicros) * speed_) {
+        while (!queue_.empty() && queue_.front().at <= target) {
+            tone_.apply(queue_.front());
+            queue_.pop_front();
+            ++dropped_;
+        }
+        cursor_ = target;
+    }
+    int i = 0;
+    while (i < n) {
+        const double inStep = target + i * step;
+        bool catchingUp = false;
+        if (tone_.quiet()) {
+            // Silence gives way: in step with the clock, unless tones are overdue.
+            if (queue_.empty() || queue_.front().at >= inStep) cursor_ = inStep;
+            else catchingUp = true;
+        }
+        while (!queue_.empty() && queue_.front().at <= cursor_) {
+            tone_.apply(queue_.front());
+            queue_.pop_front();
+        }
+        const double perSample = catchingUp && tone_.quiet() ? step * kCatchUp : step;
+        int k = n - i;
+        if (!queue_.empty())
+            k = static_cast<int>(std::min<double>(k, std::ceil((queue_.front().at - cursor_) / perSample)));
+        k = std::max(k, 1);
+        tone_.render(out + i, k);
+        cursor_ += k * perSample;
+        // Silence passing fast stops right at the next change, which so keeps its length.
+        if (perSample != step && !queue_.empty()) cursor_ = std::min(cursor_, static_cast<double>(queue_.front().at));
+        i += k;
+    }
+    behind_ = target + n * step - cursor_;
+    stage_.process(out, n);
+    const bool resting = tone_.quiet() && queue_.empty();
+    if (resting && !wasResting) quietSince_ = now;
+}
+
 namespace {
 constexpr int kWavRate = 44100;
 
@@ -74,7 +238,8 @@ void wavHeader(unsigned char* h, std::int64_t samples) {
 }
 }  // namespace
 
-WavStream::WavStream(const std::string& path) : tone_(kWavRate) {
+WavStream::WavStream(const std::string& path, const OutputSettings& settings)
+    : tone_(kWavRate), stage_(kWavRate, settings) {
     file_ = std::fopen(path.c_str(), "wb");
     unsigned char h[44];
     wavHeader(h, 0);
@@ -87,14 +252,15 @@ WavStream::~WavStream() {
 
 void WavStream::renderTo(std::int64_t micros) {
     const std::int64_t upTo = micros * kWavRate / 1000000;
+    float rendered[4096];
     std::int16_t buffer[4096];
     while (ok_ && samples_ < upTo) {
-        size_t n = 0;
-        while (n < 4096 && samples_ < upTo) {
-            buffer[n++] = static_cast<std::int16_t>(std::lround(tone_.next() * 32767.0));
-            ++samples_;
-        }
-        ok_ = std::fwrite(buffer, 2, n, file_) == n;
+        const int n = static_cast<int>(std::min<std::int64_t>(4096, upTo - samples_));
+        tone_.render(rendered, n);
+        stage_.process(rendered, n);
+        for (int i = 0; i < n; ++i) buffer[i] = static_cast<std::int16_t>(std::lround(rendered[i] * 32767.0));
+        samples_ += n;
+        ok_ = std::fwrite(buffer, 2, static_cast<size_t>(n), file_) == static_cast<size_t>(n);
     }
 }
 

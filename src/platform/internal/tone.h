@@ -2,7 +2,9 @@
 // backends and the WAV file of --wav.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,11 @@ public:
     explicit ToneRenderer(int sampleRate) : rate_(sampleRate) {}
     void apply(const SpeakerChange& c) { divisor_ = c.divisor; }
     float next();
+    // The next `n` samples, the same as `n` calls of next(); a silent speaker and the flat
+    // stretches of a steady tone are written as fills, without the edge arithmetic.
+    void render(float* out, int n);
+    // Off and faded out: the samples to come are zero until the next change.
+    bool quiet() const { return divisor_ == 0 && amp_ == 0.0; }
 
 private:
     int rate_;
@@ -34,11 +41,85 @@ private:
     double amp_ = 0;
 };
 
+// What the player set for the speaker's sound: its loudness and the gentle low-pass. The window
+// and the WAV both pass their samples through it, so the file holds what the window plays.
+struct OutputSettings {
+    int volume = 100;   // per cent
+    bool soft = false;  // the low-pass on
+};
+
+class OutputStage {
+public:
+    OutputStage(int sampleRate, const OutputSettings& settings);
+    void set(const OutputSettings& settings);
+    void process(float* samples, int n);
+
+private:
+    float gain_ = 1.0f;
+    bool soft_ = false;
+    float coefficient_;  // of the one-pole low-pass, for its cut-off at this sample rate
+    float state_ = 0.0f;
+};
+
+// The speaker as an audio device plays it. The game stamps each change with the virtual
+// clock and hands it over as it happens; the device asks for buffers of samples from its own
+// thread. The samples of a buffer asked for at real time T stand for the virtual time of
+// T - lag: the lag lets every change of the buffer be known before it is rendered.
+//
+// Where the device and the clock disagree, only silence gives way. A tone, once started,
+// plays its full length, and the changes keep their spacing; when the device fell behind
+// (it started slowly, or stalled) the tones due meanwhile start late, in order, and the
+// silences between them pass four times as fast until the stream is back in step. Where the
+// device is ahead, silence lasts longer. A tone is never dropped, unless the device fell more
+// than kGiveUpMicros behind: then the changes of that time are taken at once and counted.
+//
+// Not thread-safe: the caller holds one lock around push and fill.
+class SpeakerPlayer {
+public:
+    static constexpr std::int64_t kGiveUpMicros = 5000000;
+
+    SpeakerPlayer(int sampleRate, std::int64_t lagMicros, const OutputSettings& settings = {});
+    // A change, the real time it was made at and how fast the virtual clock runs then.
+    void push(const SpeakerChange& c, std::int64_t realMicros, int speed);
+    // `n` samples for the device, asked for at real time `realMicros`.
+    void fill(float* out, int n, std::int64_t realMicros);
+    // Takes every change waiting at once, so the speaker is as the game left it: for the time
+    // without a device, which must not be played afterwards.
+    void catchUp();
+    // Asked by the device before a buffer: true when the speaker has been off, faded out and
+    // with nothing waiting for `micros` of real time or more. The device may then stop asking
+    // until the next push; the buffer it asks for after that starts the mapping afresh.
+    bool mayRest(std::int64_t micros, std::int64_t realMicros);
+    bool waiting() const { return !queue_.empty(); }
+    // How far the stream plays behind its lag now, in virtual microseconds (0 when in step).
+    double behind() const { return behind_; }
+    // Changes taken at once after a stall beyond kGiveUpMicros since the last call.
+    long takeDropped();
+    void setOutput(const OutputSettings& settings) { stage_.set(settings); }
+
+private:
+    int rate_;
+    std::int64_t lag_;
+    ToneRenderer tone_;
+    OutputStage stage_;
+    std::deque<SpeakerChange> queue_;
+    bool anchored_ = false;
+    std::int64_t anchorReal_ = 0, anchorVirtual_ = 0;  // the last change and when it came
+    int speed_ = 1;
+    bool started_ = false;
+    double deviceTime_ = 0;  // the real time that the next buffer stands for
+    double cursor_ = 0;      // the virtual time of the next sample
+    double behind_ = 0;
+    double quietSince_ = 0;  // real time at which the speaker last fell quiet with nothing waiting
+    bool rested_ = false;
+    long dropped_ = 0;
+};
+
 // Writes what the speaker plays as a 16-bit mono WAV while the run goes on, so a run of any
 // length takes no more memory than a short one.
 class WavStream {
 public:
-    explicit WavStream(const std::string& path);
+    explicit WavStream(const std::string& path, const OutputSettings& settings = {});
     ~WavStream();
     WavStream(const WavStream&) = delete;
     WavStream& operator=(const WavStream&) = delete;
@@ -52,6 +133,7 @@ private:
     void renderTo(std::int64_t micros);
     std::FILE* file_ = nullptr;
     ToneRenderer tone_;
+    OutputStage stage_;
     std::int64_t samples_ = 0;
     bool ok_ = true;
 };

@@ -1,0 +1,316 @@
+// The speaker as a sound device plays it. A fake device asks the player for buffers at times
+// the test chooses (on time, late, stalled, with a clock of its own, resting in silence) while
+// the changes come at their own times; what it gets is compared with the same changes rendered
+// at their exact times, as the WAV renders them. And the output stage both share: loudness and
+// the soft low-pass, whose cut-off must not depend on the sample rate.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/internal/tone.h"
+
+using plat::SpeakerChange;
+using plat::SpeakerPlayer;
+
+namespace {
+
+constexpr int kRate = 48000;
+constexpr int kBuffer = 256;
+constexpr std::int64_t kLag = 7000;
+constexpr double kBufferMicros = kBuffer * 1e6 / kRate;
+
+struct Tone {
+    std::int64_t at, length;  // microseconds of the game's clock
+    int hz;
+};
+
+std::vector<SpeakerChange> changesOf(const std::vector<Tone>& tones) {
+    std::vector<SpeakerChange> c;
+    for (const auto& t : tones) {
+        c.push_back({t.at, plat::kTimerHz / t.hz});
+        c.push_back({t.at + t.length, 0});
+    }
+    return c;
+}
+
+// Like the title: single tones with pauses between them, pairs of tones without a break, and
+// very short tones, over about two and a half seconds from 0.1 s on.
+std::vector<Tone> titleLike() {
+    std::vector<Tone> t;
+    std::int64_t at = 100000;
+    for (int i = 0; i < 24; ++i) {
+        const std::int64_t length = 20000 + 2500 * (i % 7);
+        t.push_back({at, length, 300 + 70 * i});
+        at += length;
+        if (i % 3 == 1) at += 0;                   // the next tone follows without a break
+        else at += 15000 + 10000 * (i % 4);        // a pause
+        if (i % 8 == 7) {                          // a run of tones of one delay unit each
+            for (int k = 0; k < 6; ++k) {
+                t.push_back({at, 800, 1500 + 100 * k});
+                at += 800;
+            }
+            at += 30000;
+        }
+    }
+    return t;
+}
+
+// A stretch of sound between zero samples: where it starts (sample), how long it is and the
+// frequency of its sign changes.
+struct Stretch {
+    long start, samples;
+    double hz;
+};
+
+std::vector<Stretch> stretchesOf(const std::vector<float>& s, int rate) {
+    std::vector<Stretch> out;
+    size_t i = 0;
+    while (i < s.size()) {
+        while (i < s.size() && s[i] == 0.0f) ++i;
+        if (i == s.size()) break;
+        const size_t from = i;
+        int signChanges = 0;
+        for (++i; i < s.size() && s[i] != 0.0f; ++i)
+            if ((s[i] < 0) != (s[i - 1] < 0)) ++signChanges;
+        const double seconds = static_cast<double>(i - from) / rate;
+        out.push_back({static_cast<long>(from), static_cast<long>(i - from), signChanges / 2.0 / seconds});
+    }
+    return out;
+}
+
+// The changes rendered at their exact times: what the WAV holds, at the device's rate.
+std::vector<float> exactRendering(const std::vector<SpeakerChange>& changes, std::int64_t untilMicros) {
+    plat::ToneRenderer tone(kRate);
+    std::vector<float> out(static_cast<size_t>(untilMicros * kRate / 1000000));
+    size_t done = 0;
+    for (const auto& c : changes) {
+        const size_t upTo = static_cast<size_t>(c.at * kRate / 1000000);
+        tone.render(out.data() + done, static_cast<int>(upTo - done));
+        done = upTo;
+        tone.apply(c);
+    }
+    tone.render(out.data() + done, static_cast<int>(out.size() - done));
+    return out;
+}
+
+// What the fake device got, buffer after buffer, and when it asked for each.
+struct Played {
+    std::vector<float> samples;
+    std::vector<double> askedAt;
+    long dropped = 0;
+    double behindAtEnd = 0;
+    // The real time at which sample `i` was asked for.
+    double timeOf(long i) const {
+        return askedAt[static_cast<size_t>(i / kBuffer)] + (i % kBuffer) * 1e6 / kRate;
+    }
+};
+
+// The game makes each change at its own time (its clock follows the real one); the device
+// asks for buffer k at nextAsk(k, its previous ask). With `rest`, the device stops asking
+// while the player says it may rest, and asks again when the next change comes.
+Played play(const std::vector<SpeakerChange>& changes, std::int64_t until,
+            const std::function<double(int, double)>& nextAsk, std::int64_t rest = 0) {
+    SpeakerPlayer player(kRate, kLag);
+    Played p;
+    size_t pushed = 0;
+    double slept = 0;  // the device's schedule goes on from where a rest ended
+    double ask = nextAsk(0, 0);
+    std::vector<float> buffer(kBuffer);
+    for (int k = 0; ask < until; ++k) {
+        while (pushed < changes.size() && changes[pushed].at <= ask) {
+            player.push(changes[pushed], changes[pushed].at, 1);
+            ++pushed;
+        }
+        if (rest && player.mayRest(rest, static_cast<std::int64_t>(ask))) {
+            if (pushed == changes.size()) break;
+            const double woken = static_cast<double>(changes[pushed].at) + 100;  // by the change
+            slept += woken - ask;
+            ask = woken;
+            --k;
+            continue;
+        }
+        player.fill(buffer.data(), kBuffer, static_cast<std::int64_t>(ask));
+        p.samples.insert(p.samples.end(), buffer.begin(), buffer.end());
+        p.askedAt.push_back(ask);
+        ask = std::max(ask, nextAsk(k + 1, ask - slept) + slept);
+    }
+    p.dropped = player.takeDropped();
+    p.behindAtEnd = player.behind();
+    return p;
+}
+
+double onTime(int k, double) { return k * kBufferMicros; }
+
+// The title-like run twice, the second from 3.5 s on, when a stalled start is long over.
+std::vector<Tone> twice() {
+    std::vector<Tone> t = titleLike();
+    for (Tone x : titleLike()) {
+        x.at += 3500000;
+        t.push_back(x);
+    }
+    return t;
+}
+
+// Every stretch of sound of the exact rendering is there, in order, as long (within two
+// samples) and at its frequency.
+void expectEveryToneWhole(const std::vector<float>& exact, const Played& p, const std::string& what) {
+    const auto want = stretchesOf(exact, kRate), got = stretchesOf(p.samples, kRate);
+    ASSERT_EQ(got.size(), want.size()) << what;
+    for (size_t i = 0; i < want.size(); ++i) {
+        EXPECT_NEAR(got[i].samples, want[i].samples, 2) << what << ": stretch " << i;
+        // One sign change more or less at an end.
+        EXPECT_NEAR(got[i].hz, want[i].hz, 0.6 * kRate / want[i].samples + 1) << what << ": stretch " << i;
+    }
+}
+
+// Where each stretch starts, against the time of its change plus the lag, in microseconds.
+std::vector<double> onsetErrors(const std::vector<float>& exact, const Played& p) {
+    const auto want = stretchesOf(exact, kRate), got = stretchesOf(p.samples, kRate);
+    std::vector<double> e;
+    for (size_t i = 0; i < want.size() && i < got.size(); ++i)
+        e.push_back(p.timeOf(got[i].start) - (want[i].start * 1e6 / kRate + kLag));
+    return e;
+}
+
+TEST(SpeakerPlayer, EveryToneWholeAndInOrderWhateverTheDeviceDoes) {
+    const auto changes = changesOf(twice());
+    const std::int64_t until = 8000000;
+    const auto exact = exactRendering(changes, until);
+    const struct {
+        const char* what;
+        std::function<double(int, double)> ask;
+        std::int64_t rest;
+    } cases[] = {
+        {"on time", onTime, 0},
+        {"each buffer up to 4 ms late",
+         [](int k, double) { return k * kBufferMicros + (k * 7919 % 17) * 250.0; }, 0},
+        {"the first buffer, then nothing for 1.2 s",
+         [](int k, double) { return k == 0 ? 0.0 : 1200000 + (k - 1) * kBufferMicros; }, 0},
+        {"stalled for 0.9 s in the middle of the tones",
+         [](int k, double) { double t = k * kBufferMicros; return t < 600000 ? t : t + 900000; }, 0},
+        {"25 ms late once a second, then the missed buffers at once",
+         [](int k, double prev) {
+             const double t = k * kBufferMicros;
+             const double late = std::fmod(t, 1e6) < kBufferMicros ? t + 25000 : t;
+             return std::max(late, prev);
+         },
+         0},
+        {"its clock 0.3 % fast", [](int k, double) { return k * kBufferMicros / 1.003; }, 0},
+        {"its clock 0.3 % slow", [](int k, double) { return k * kBufferMicros / 0.997; }, 0},
+        {"resting in the silences, woken by the next change", onTime, 20000},
+    };
+    for (const auto& c : cases) {
+        const Played p = play(changes, until, c.ask, c.rest);
+        expectEveryToneWhole(exact, p, c.what);
+        EXPECT_EQ(p.dropped, 0) << c.what;
+    }
+}
+
+TEST(SpeakerPlayer, PlaysALagBehindTheClockAndComesBackInStepAfterAStall) {
+    const auto changes = changesOf(twice());
+    const size_t secondRound = stretchesOf(exactRendering(changesOf(titleLike()), 3500000), kRate).size();
+    const auto exact = exactRendering(changes, 8000000);
+    const struct {
+        const char* what;
+        std::function<double(int, double)> ask;
+        std::int64_t rest;
+        size_t inStepFrom;  // the stretch from which on each starts at its time plus the lag
+        double within;      // microseconds
+    } cases[] = {
+        {"on time", onTime, 0, 0, 25},
+        {"each buffer up to 4 ms late", [](int k, double) { return k * kBufferMicros + (k * 7919 % 17) * 250.0; }, 0,
+         0, 4000},
+        {"its clock 0.3 % fast", [](int k, double) { return k * kBufferMicros / 1.003; }, 0, 0, 2000},
+        {"its clock 0.3 % slow", [](int k, double) { return k * kBufferMicros / 0.997; }, 0, 0, 2000},
+        {"the first buffer, then nothing for 1.2 s",
+         [](int k, double) { return k == 0 ? 0.0 : 1200000 + (k - 1) * kBufferMicros; }, 0, secondRound, 500},
+        {"resting in the silences, woken by the next change", onTime, 20000, 0, 500},
+    };
+    for (const auto& c : cases) {
+        const Played p = play(changes, 8000000, c.ask, c.rest);
+        const auto e = onsetErrors(exact, p);
+        ASSERT_GT(e.size(), c.inStepFrom + 5) << c.what;
+        for (size_t i = c.inStepFrom; i < e.size(); ++i) EXPECT_NEAR(e[i], 0, c.within) << c.what << ": stretch " << i;
+        // A stall makes the first tones late, never early.
+        for (size_t i = 0; i < c.inStepFrom; ++i) EXPECT_GT(e[i], -c.within) << c.what << ": stretch " << i;
+        EXPECT_NEAR(p.behindAtEnd, 0, 1) << c.what;
+    }
+}
+
+TEST(SpeakerPlayer, RestsInASilenceAndTheFirstToneAfterItIsWhole) {
+    // Two tones four seconds apart: between them the device asks for nothing after a short
+    // while, and the second tone, which wakes it, is played whole a lag after its time.
+    const std::vector<Tone> tones{{200000, 50000, 800}, {4300000, 30000, 1200}};
+    const auto changes = changesOf(tones);
+    const auto exact = exactRendering(changes, 5000000);
+    const Played p = play(changes, 5000000, onTime, 100000);
+    expectEveryToneWhole(exact, p, "rest");
+    long asksInSilence = 0;
+    for (double t : p.askedAt) asksInSilence += t > 600000 && t < 4300000;
+    EXPECT_EQ(asksInSilence, 0);
+    const auto e = onsetErrors(exact, p);
+    ASSERT_EQ(e.size(), 2u);
+    EXPECT_NEAR(e[1], 0, 200);
+}
+
+TEST(SpeakerPlayer, AStallBeyondFiveSecondsTakesItsChangesAtOnceAndCountsThem) {
+    const auto changes = changesOf(titleLike());
+    const Played p = play(changes, 9000000, [](int k, double) { return k == 0 ? 0.0 : 7000000 + k * kBufferMicros; });
+    EXPECT_EQ(p.dropped, static_cast<long>(changes.size()));
+    EXPECT_EQ(stretchesOf(p.samples, kRate).size(), 0u);
+    EXPECT_NEAR(p.behindAtEnd, 0, 1);
+}
+
+TEST(SpeakerPlayer, ASilentSpeakerIsWrittenAsZerosAndASteadyToneAsTheRendererGivesIt) {
+    // The block rendering against sample-by-sample rendering, over ramps, steady tones of
+    // several pitches and silence, in pieces of awkward sizes.
+    const int divisors[] = {0, plat::kTimerHz / 80, 0, plat::kTimerHz / 1000, plat::kTimerHz / 4000,
+                            plat::kTimerHz / 11000, 0};
+    plat::ToneRenderer one(kRate), block(kRate);
+    std::vector<float> a, b;
+    for (int d : divisors) {
+        one.apply({0, d});
+        block.apply({0, d});
+        for (int piece : {1, 7, 100, 333, 2048}) {
+            std::vector<float> part(static_cast<size_t>(piece));
+            block.render(part.data(), piece);
+            b.insert(b.end(), part.begin(), part.end());
+            for (int i = 0; i < piece; ++i) a.push_back(one.next());
+        }
+    }
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i) ASSERT_EQ(a[i], b[i]) << "sample " << i;
+}
+
+// The frequency at which the soft low-pass lets through 1/sqrt(2) of a sine.
+double softCutoff(int rate) {
+    for (double f = 1000; f < 8000; f += 20) {
+        plat::OutputStage stage(rate, {100, true});
+        std::vector<float> s(static_cast<size_t>(rate / 5));
+        for (size_t i = 0; i < s.size(); ++i) s[i] = static_cast<float>(std::sin(2 * 3.14159265358979 * f * i / rate));
+        stage.process(s.data(), static_cast<int>(s.size()));
+        float peak = 0;
+        for (size_t i = s.size() / 2; i < s.size(); ++i) peak = std::max(peak, std::fabs(s[i]));
+        if (peak < 0.7071f) return f;
+    }
+    return 0;
+}
+
+TEST(OutputStage, LoudnessScalesAndTheSoftCutOffIsTheSameAtEveryRate) {
+    for (int rate : {44100, 48000, 96000}) EXPECT_NEAR(softCutoff(rate), 3300, 150) << rate << " Hz";
+    const struct {
+        int volume;
+        float expected;
+    } loudness[] = {{100, 0.25f}, {50, 0.125f}, {10, 0.025f}, {0, 0.0f}};
+    for (const auto& l : loudness) {
+        plat::OutputStage stage(kRate, {l.volume, false});
+        float s = 0.25f;
+        stage.process(&s, 1);
+        EXPECT_FLOAT_EQ(s, l.expected) << l.volume;
+    }
+}
+
+}  // namespace
