@@ -27,6 +27,9 @@ namespace {
 
 // The page's keys and its tab's comings and goings go to the backend of the running program.
 BackendEvents* pageEvents = nullptr;
+// A recording plays (a replay, or one watched): the page's keys do not reach the game, and ESC
+// ends the watching.
+bool pagePlaysRecording = false, pageWatches = false;
 long long keysPushed = 0;
 
 constexpr int kTextRows = kConsoleRows * 16;  // the text screen: 640x400
@@ -35,6 +38,8 @@ class WebBackend : public Backend {
 public:
     WebBackend(const Options& o, BackendEvents& events) : mute_(o.mute) {
         pageEvents = &events;
+        pagePlaysRecording = !o.replay.empty();
+        pageWatches = o.watch > 0;
         rgba_.assign(static_cast<size_t>(kScreenWidth) * kScreenHeight, 0);
         shown_.assign(static_cast<size_t>(kScreenWidth) * kScreenHeight, 0);
     }
@@ -123,6 +128,10 @@ private:
 
 void pushPageKey(std::uint16_t code) {
     if (!pageEvents) return;
+    if (pagePlaysRecording) {
+        if (pageWatches && code == 0x011B) pageEvents->requestQuit(BackendEvents::Quit::WatchingEnded);
+        return;
+    }
     pageEvents->pushKey(code);
     ++keysPushed;
 }

@@ -179,7 +179,7 @@ int run(int argc, char** argv, EntryPoint entry) {
             endReplayAtGameEnd(recorded.endsAtGameEnd);
             // A recording that carries the data files its run read sets up a data directory
             // of its own from them: the one given is neither read nor changed.
-            if (!recorded.data.empty()) {
+            if (!recorded.data.empty() || rt.opts.watch > 0) {
                 rt.replayDataDir = replayDataDirectory(recorded, why);
                 if (!rt.replayDataDir.empty()) rt.opts.dataDir = rt.replayDataDir;
             }

@@ -397,6 +397,80 @@ test('after the farewell the page offers to play again', { alongside: true }, as
   check(await page.evaluate(() => !document.getElementById('start').hidden), 'it brings back the start page');
 });
 
+// A gamepad of the standard layout (a fake one: headless Chromium has none) steers as the keys do.
+const fakePad = `(() => {
+  const pad = { index: 0, id: 'fake', connected: true, mapping: 'standard', timestamp: 0, axes: [0, 0, 0, 0],
+    buttons: Array.from({ length: 17 }, () => ({ pressed: false, touched: false, value: 0 })) };
+  window.nelaviFakePad = pad;
+  navigator.getGamepads = () => [pad, null, null, null];
+})();`;
+test('a gamepad steers: the d-pad and the left stick give one cursor key a change of direction', { init: fakePad }, async (page, check) => {
+  await startGame(page, '#--name&Web');
+  await untilPlaying(page, check);
+  const heading = async () => (await gameState(page)).heading;
+  const pad = (f, arg) => page.evaluate(f, arg);
+  await pad(() => { window.nelaviFakePad.buttons[13].pressed = true; });  // d-pad down
+  await page.waitForTimeout(150);
+  await pad(() => { window.nelaviFakePad.buttons[13].pressed = false; });
+  await page.waitForTimeout(600);
+  check(await heading() === 'u', `the d-pad's down turns the worm down: ${await heading()}`);
+  await pad(() => { window.nelaviFakePad.axes[0] = -0.9; });  // held over many polls
+  await page.waitForTimeout(800);
+  check(await heading() === 'l', `the stick to the left turns it left: ${await heading()}`);
+  await pad(() => { window.nelaviFakePad.axes[0] = -0.1; window.nelaviFakePad.axes[1] = 0.2; });  // the dead zone
+  await page.waitForTimeout(500);
+  check(await heading() === 'l', `a small push inside the dead zone does nothing: ${await heading()}`);
+  const recording = await page.evaluate(() => {
+    const f = FS.readdir('/data/replays').find(n => n.startsWith('.playing-'));
+    return f ? FS.readFile('/data/replays/' + f, { encoding: 'utf8' }) : '';
+  });
+  const keys = k => recording.split('\n').filter(l => l === 'key ' + k).length;
+  check(keys('Down') === 1 && keys('Left') === 1, `the game's recording holds one Down and one Left: ${keys('Down')} and ${keys('Left')}`);
+});
+
+test('a dropped recording plays, a kept one is offered and watched, and no kept file changes', {}, async (page, check) => {
+  const recording = readFileSync(new URL('../../tests/fixtures/recordings/lost-at-picture-3.rec', import.meta.url), 'utf8');
+  await page.goto(main.url);
+  await started(page);
+  await page.evaluate(text => {
+    const data = new DataTransfer();
+    data.items.add(new File([text], 'game.rec'));
+    document.dispatchEvent(new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));
+  }, recording);
+  await page.waitForURL(/dropped/);
+  await started(page);
+  await page.click('#start');
+  await untilPlaying(page, check);
+  check((await gameState(page)).level === 3, `the dropped recording plays its picture 3: ${(await gameState(page)).level}`);
+  // Kept for the best list: the entry's line in besten.dat and replays/index.
+  await page.goto(main.url);
+  await started(page);
+  const before = await page.evaluate(text => {
+    FS.writeFile('/data/besten.dat', '0 Anna 1 1 1990\n');
+    try { FS.mkdir('/data/replays'); } catch {}
+    FS.writeFile('/data/replays/0-Anna.rec', text);
+    FS.writeFile('/data/replays/index', '0 Anna 1 1 1990 0-Anna.rec 0\n');
+    return new Promise(done => FS.syncfs(false, () => done(FS.readdir('/data/replays').join(' '))));
+  }, recording);
+  await page.reload();
+  await started(page);
+  const link = page.locator('#recordings a');
+  check(await link.count() === 1 && /Platz 1/.test(await link.first().textContent()), 'the kept recording of place 1 is offered');
+  if (await link.count() === 1) {
+    await link.first().click();
+    await page.waitForURL(/--watch/);
+    await started(page);
+    await page.click('#start');
+    await untilPlaying(page, check);
+    check((await gameState(page)).level === 3, 'watching plays the kept game');
+    await page.keyboard.press('Escape');
+    check(await page.waitForFunction(() => !document.getElementById('again').hidden, null, { timeout: 5000 }).then(() => true, () => false),
+      'ESC ends the watching');
+    const after = await page.evaluate(() => FS.readdir('/data/replays').join(' ') + '|' + FS.readFile('/data/besten.dat', { encoding: 'utf8' }));
+    check(after === before + '|0 Anna 1 1 1990\n', `watching changed no kept file: ${JSON.stringify(after)}`);
+  }
+});
+
 // ---- running them ----
 const failed = [];
 async function runCase(c) {
