@@ -38,6 +38,137 @@ namespace plat {
 
 namespace {
 
+// SDL is opened when a window is wanted, not when the program starts: a headless run, a replay
+// without a window, --version and --help load no SDL, X11, Wayland or sound library at all.
+// The functions the window uses are looked up by name once; each call below goes through them.
+#define NELAVI_SDL_FUNCTIONS(X) \
+    X(SDL_CloseAudioDevice) \
+    X(SDL_CreateRenderer) \
+    X(SDL_CreateTexture) \
+    X(SDL_CreateWindow) \
+    X(SDL_DestroyRenderer) \
+    X(SDL_DestroyTexture) \
+    X(SDL_DestroyWindow) \
+    X(SDL_GL_GetProcAddress) \
+    X(SDL_GameControllerClose) \
+    X(SDL_GameControllerGetAxis) \
+    X(SDL_GameControllerGetButtonFromString) \
+    X(SDL_GameControllerOpen) \
+    X(SDL_GetCurrentDisplayMode) \
+    X(SDL_GetCurrentVideoDriver) \
+    X(SDL_GetDisplayUsableBounds) \
+    X(SDL_GetError) \
+    X(SDL_GetHint) \
+    X(SDL_GetRendererInfo) \
+    X(SDL_GetRendererOutputSize) \
+    X(SDL_GetWindowFlags) \
+    X(SDL_GetWindowPixelFormat) \
+    X(SDL_GetWindowSurface) \
+    X(SDL_Init) \
+    X(SDL_InitSubSystem) \
+    X(SDL_JoystickGetDeviceInstanceID) \
+    X(SDL_LockSurface) \
+    X(SDL_LockTexture) \
+    X(SDL_OpenAudioDevice) \
+    X(SDL_PauseAudioDevice) \
+    X(SDL_PollEvent) \
+    X(SDL_Quit) \
+    X(SDL_QuitSubSystem) \
+    X(SDL_RenderCopy) \
+    X(SDL_RenderFillRects) \
+    X(SDL_RenderPresent) \
+    X(SDL_RenderSetViewport) \
+    X(SDL_SetHint) \
+    X(SDL_SetRenderDrawColor) \
+    X(SDL_SetWindowFullscreen) \
+    X(SDL_SetWindowTitle) \
+    X(SDL_StartTextInput) \
+    X(SDL_UnlockSurface) \
+    X(SDL_UnlockTexture) \
+    X(SDL_UpdateWindowSurface) \
+    X(SDL_UpdateWindowSurfaceRects) \
+    X(SDL_WaitEventTimeout)
+
+struct SdlLibrary {
+#define NELAVI_SDL_MEMBER(name) decltype(&::name) name = nullptr;
+    NELAVI_SDL_FUNCTIONS(NELAVI_SDL_MEMBER)
+#undef NELAVI_SDL_MEMBER
+};
+SdlLibrary sdlLibrary;
+
+// Opens SDL and finds its functions, once; false with the reason when that fails.
+bool openSdl(std::string& why) {
+    static bool tried = false, opened = false;
+    static std::string failure;
+    if (!tried) {
+        tried = true;
+        void* handle = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            const char* e = dlerror();
+            failure = std::string("cannot load SDL (") + (e ? e : "libSDL2-2.0.so.0") + ")";
+        } else {
+            opened = true;
+#define NELAVI_SDL_LOOKUP(name)                                                               \
+    sdlLibrary.name = reinterpret_cast<decltype(sdlLibrary.name)>(dlsym(handle, #name));      \
+    if (!sdlLibrary.name && opened) {                                                          \
+        opened = false;                                                                        \
+        failure = "the SDL library found lacks " #name;                                        \
+    }
+            NELAVI_SDL_FUNCTIONS(NELAVI_SDL_LOOKUP)
+#undef NELAVI_SDL_LOOKUP
+        }
+    }
+    why = failure;
+    return opened;
+}
+
+#define SDL_CloseAudioDevice sdlLibrary.SDL_CloseAudioDevice
+#define SDL_CreateRenderer sdlLibrary.SDL_CreateRenderer
+#define SDL_CreateTexture sdlLibrary.SDL_CreateTexture
+#define SDL_CreateWindow sdlLibrary.SDL_CreateWindow
+#define SDL_DestroyRenderer sdlLibrary.SDL_DestroyRenderer
+#define SDL_DestroyTexture sdlLibrary.SDL_DestroyTexture
+#define SDL_DestroyWindow sdlLibrary.SDL_DestroyWindow
+#define SDL_GL_GetProcAddress sdlLibrary.SDL_GL_GetProcAddress
+#define SDL_GameControllerClose sdlLibrary.SDL_GameControllerClose
+#define SDL_GameControllerGetAxis sdlLibrary.SDL_GameControllerGetAxis
+#define SDL_GameControllerGetButtonFromString sdlLibrary.SDL_GameControllerGetButtonFromString
+#define SDL_GameControllerOpen sdlLibrary.SDL_GameControllerOpen
+#define SDL_GetCurrentDisplayMode sdlLibrary.SDL_GetCurrentDisplayMode
+#define SDL_GetCurrentVideoDriver sdlLibrary.SDL_GetCurrentVideoDriver
+#define SDL_GetDisplayUsableBounds sdlLibrary.SDL_GetDisplayUsableBounds
+#define SDL_GetError sdlLibrary.SDL_GetError
+#define SDL_GetHint sdlLibrary.SDL_GetHint
+#define SDL_GetRendererInfo sdlLibrary.SDL_GetRendererInfo
+#define SDL_GetRendererOutputSize sdlLibrary.SDL_GetRendererOutputSize
+#define SDL_GetWindowFlags sdlLibrary.SDL_GetWindowFlags
+#define SDL_GetWindowPixelFormat sdlLibrary.SDL_GetWindowPixelFormat
+#define SDL_GetWindowSurface sdlLibrary.SDL_GetWindowSurface
+#define SDL_Init sdlLibrary.SDL_Init
+#define SDL_InitSubSystem sdlLibrary.SDL_InitSubSystem
+#define SDL_JoystickGetDeviceInstanceID sdlLibrary.SDL_JoystickGetDeviceInstanceID
+#define SDL_LockSurface sdlLibrary.SDL_LockSurface
+#define SDL_LockTexture sdlLibrary.SDL_LockTexture
+#define SDL_OpenAudioDevice sdlLibrary.SDL_OpenAudioDevice
+#define SDL_PauseAudioDevice sdlLibrary.SDL_PauseAudioDevice
+#define SDL_PollEvent sdlLibrary.SDL_PollEvent
+#define SDL_Quit sdlLibrary.SDL_Quit
+#define SDL_QuitSubSystem sdlLibrary.SDL_QuitSubSystem
+#define SDL_RenderCopy sdlLibrary.SDL_RenderCopy
+#define SDL_RenderFillRects sdlLibrary.SDL_RenderFillRects
+#define SDL_RenderPresent sdlLibrary.SDL_RenderPresent
+#define SDL_RenderSetViewport sdlLibrary.SDL_RenderSetViewport
+#define SDL_SetHint sdlLibrary.SDL_SetHint
+#define SDL_SetRenderDrawColor sdlLibrary.SDL_SetRenderDrawColor
+#define SDL_SetWindowFullscreen sdlLibrary.SDL_SetWindowFullscreen
+#define SDL_SetWindowTitle sdlLibrary.SDL_SetWindowTitle
+#define SDL_StartTextInput sdlLibrary.SDL_StartTextInput
+#define SDL_UnlockSurface sdlLibrary.SDL_UnlockSurface
+#define SDL_UnlockTexture sdlLibrary.SDL_UnlockTexture
+#define SDL_UpdateWindowSurface sdlLibrary.SDL_UpdateWindowSurface
+#define SDL_UpdateWindowSurfaceRects sdlLibrary.SDL_UpdateWindowSurfaceRects
+#define SDL_WaitEventTimeout sdlLibrary.SDL_WaitEventTimeout
+
 std::int64_t steadyMicros() {
     return std::chrono::duration_cast<std::chrono::microseconds>(
                std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -178,6 +309,8 @@ public:
             problem_ = "started with --no-display";
             return;
         }
+        if (!openSdl(problem_)) return;
+        sdlUp_ = true;
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
         SDL_SetHint(SDL_HINT_VIDEO_HIGHDPI_DISABLED, "0");
         {
@@ -218,9 +351,10 @@ public:
         if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0) refresh_ = 1000000 / mode.refresh_rate;
         SDL_StartTextInput();
         ok_ = true;
+        // The first frame goes out first; the gamepads and the sound device start after it.
+        present();
         startGamepads();
         if (!mute_ && !openAudio()) tellAtExit("no sound device (" + audioProblem_ + "); played without sound");
-        present();
     }
 
     ~WindowBackend() override {
@@ -763,7 +897,7 @@ private:
     bool playsRecording_;  // a replay or a recording watched: the player's keys do not reach the game
     bool watching_;
     bool ok_ = false;
-    bool sdlUp_ = true;
+    bool sdlUp_ = false;  // SDL was opened and started: it is shut down at the end
     bool mute_;
     Options settings_;  // what the player has chosen, written back when it changes
     int chosenScale_ = 1;  // the scale the window opened with
