@@ -110,7 +110,17 @@ void pixelFaceSheet(const std::string& dir) {
             outtextxy(4, y, l);
             y += 11;
         }
+    // The exit label, upwards on its post, and the time-bar message in its bar.
     detail::gfx.pixelFace = true;
+    setfillstyle(SOLID_FILL, LIGHTGREEN);
+    bar(621, 5, 633, 55);
+    setcolor(YELLOW);
+    settextstyle(SMALL_FONT, VERT_DIR, 4);
+    outtextxy(621, 50, "AUSGANG");
+    settextstyle(SMALL_FONT, HORIZ_DIR, 4);
+    setfillstyle(SOLID_FILL, LIGHTRED);
+    bar(481, 371, 609, 379);
+    outtextxy(486, 378, "Das Würmchen entsteht");
     save(dir + "/pixel-face-1x.png");
     std::vector<unsigned char> src(framebuffer(), framebuffer() + kScreenWidth * kScreenHeight);
     // Tiles of 160x120 pixels over what was drawn, each magnified 4 times.
