@@ -53,33 +53,38 @@ struct Seen {
     long long clockAfter = -1;
     int pumpsAtQuit = 0;
     bool handlerReturned = false;
-} seen;
-
-struct BackendMakerScope {
-    explicit BackendMakerScope(BackendMaker make) { setBackendMaker(std::move(make)); }
-    ~BackendMakerScope() { setBackendMaker(nullptr); }
 };
 
-TEST(BackendEvents, AClosedWindowEndsTheProgramWithCodeZeroOnceTheBackendHasReturned) {
-    seen = Seen{};
-    BackendMakerScope scope([](const Options&, BackendEvents& events) {
-        auto b = std::make_unique<ScriptedBackend>(events, false);
-        b->onPump = [](BackendEvents& e, int pumps) {
-            if (pumps == 1) e.pushKey(0x1E61);
-            if (pumps == 3) {
-                e.requestQuit(BackendEvents::Quit::WindowClosed);
-                seen.pumpsAtQuit = pumps;
-                seen.handlerReturned = true;  // asking to quit does not unwind the backend
-            }
-        };
+RunHooks withBackend(std::function<void(ScriptedBackend&)> script, bool followsRealTime) {
+    RunHooks hooks;
+    hooks.backend = [script = std::move(script), followsRealTime](const Options&, BackendEvents& events) {
+        auto b = std::make_unique<ScriptedBackend>(events, followsRealTime);
+        script(*b);
         return b;
-    });
+    };
+    return hooks;
+}
+
+TEST(BackendEvents, AClosedWindowEndsTheProgramWithCodeZeroOnceTheBackendHasReturned) {
+    Seen seen;
+    auto hooks = withBackend(
+        [&seen](ScriptedBackend& b) {
+            b.onPump = [&seen](BackendEvents& e, int pumps) {
+                if (pumps == 1) e.pushKey(0x1E61);
+                if (pumps == 3) {
+                    e.requestQuit(BackendEvents::Quit::WindowClosed);
+                    seen.pumpsAtQuit = pumps;
+                    seen.handlerReturned = true;  // asking to quit does not unwind the backend
+                }
+            };
+        },
+        false);
     const int code = test::runEntry(
-        [](int, char**) {
+        [&seen](int, char**) {
             for (int i = 0; i < 100; ++i) seen.key = std::max(seen.key, bioskey(1));
             return 9;  // the request to quit was passed over
         },
-        {"--headless"});
+        {"--headless"}, std::move(hooks));
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(seen.handlerReturned);
     EXPECT_EQ(seen.pumpsAtQuit, 3);
@@ -101,26 +106,26 @@ TEST(BackendEvents, WhileTheWindowIsAwayTheClockStandsAndGoesOnFromThereWhenItIs
         {"away at once, back after 2 s", 0, 2000000, 2500000, 500000},
     };
     for (const auto& c : cases) {
-        seen = Seen{};
-        BackendMakerScope scope([c](const Options&, BackendEvents& events) {
-            auto b = std::make_unique<ScriptedBackend>(events, true);
-            b->onTime = [c, away = false, back = false, keyed = false](BackendEvents& e, std::int64_t now) mutable {
-                if (c.awayAt >= 0 && !away && now >= c.awayAt) e.reportPause(away = true);
-                if (c.backAt >= 0 && away && !back && now >= c.backAt) e.reportPause(!(back = true));
-                if (!keyed && now >= c.keyAt) {
-                    e.pushKey(0x1C0D);
-                    keyed = true;
-                }
-            };
-            return b;
-        });
+        Seen seen;
+        auto hooks = withBackend(
+            [c](ScriptedBackend& b) {
+                b.onTime = [c, away = false, back = false, keyed = false](BackendEvents& e, std::int64_t now) mutable {
+                    if (c.awayAt >= 0 && !away && now >= c.awayAt) e.reportPause(away = true);
+                    if (c.backAt >= 0 && away && !back && now >= c.backAt) e.reportPause(!(back = true));
+                    if (!keyed && now >= c.keyAt) {
+                        e.pushKey(0x1C0D);
+                        keyed = true;
+                    }
+                };
+            },
+            true);
         const int code = test::runEntry(
-            [](int, char**) {
+            [&seen](int, char**) {
                 seen.key = bioskey(0);
                 seen.clockAfter = clockMicros();
                 return 0;
             },
-            {"--headless"});
+            {"--headless"}, std::move(hooks));
         EXPECT_EQ(code, 0) << c.what;
         EXPECT_EQ(seen.key, 0x1C0Du) << c.what;
         // The clock follows the real one in steps of the program's naps (at most 50 ms).
@@ -130,26 +135,26 @@ TEST(BackendEvents, WhileTheWindowIsAwayTheClockStandsAndGoesOnFromThereWhenItIs
 
 TEST(BackendEvents, APauseSpanningTimeAwayLastsItsGameTimeOnceTheWindowIsBack) {
     // The window is away from 0.2 s to 5.2 s of real time, in the middle of a pause of 1 s.
-    seen = Seen{};
+    long long clockAfter = -1;
     std::int64_t realLast = 0;
-    BackendMakerScope scope([&realLast](const Options&, BackendEvents& events) {
-        auto b = std::make_unique<ScriptedBackend>(events, true);
-        b->onTime = [&realLast, away = false, back = false](BackendEvents& e, std::int64_t now) mutable {
-            realLast = now;
-            if (!away && now >= 200000) e.reportPause(away = true);
-            if (away && !back && now >= 5200000) e.reportPause(!(back = true));
-        };
-        return b;
-    });
+    auto hooks = withBackend(
+        [&realLast](ScriptedBackend& b) {
+            b.onTime = [&realLast, away = false, back = false](BackendEvents& e, std::int64_t now) mutable {
+                realLast = now;
+                if (!away && now >= 200000) e.reportPause(away = true);
+                if (away && !back && now >= 5200000) e.reportPause(!(back = true));
+            };
+        },
+        true);
     const int code = test::runEntry(
-        [](int, char**) {
+        [&clockAfter](int, char**) {
             pauseMicros(1000000);
-            seen.clockAfter = clockMicros();
+            clockAfter = clockMicros();
             return 0;
         },
-        {"--headless"});
+        {"--headless"}, std::move(hooks));
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(seen.clockAfter, 1000000);
+    EXPECT_EQ(clockAfter, 1000000);
     // 1 s of game time and 5 s away, the last look by at most one nap late.
     EXPECT_GE(realLast, 6000000);
     EXPECT_LE(realLast, 6060000);

@@ -9,6 +9,7 @@
 #include "platform/internal/recording.h"
 #include "platform/internal/runtime.h"
 #include "platform/platform.h"
+#include "support.h"
 
 using namespace plat;
 
@@ -131,10 +132,10 @@ void install() {
     res = Result{};
     lastLevel = 0;
     lastWorms = 3;
-    setInputHook(onKeyTest);
+    test::setStandingInput(onKeyTest);
 }
 
-void remove() { setInputHook(nullptr); }
+void remove() { test::setStandingInput(nullptr); }
 
 const Result& result() { return res; }
 

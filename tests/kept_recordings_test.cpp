@@ -264,14 +264,14 @@ TEST(KeptRecordings, ARecordingThatCannotBeWrittenIsLostWithOneLineAndTheResultK
         test::writeFile(dir + "/besten.dat", negativeList());
         diskLeft = -1;
         c.prepare(dir);
-        plat::setInputHook([] {
+        const auto fillTheDisk = [] {
             if (diskLeft >= 0) plat::limitDiskSpace(diskLeft);
             diskLeft = -1;
-        });
+        };
         testing::internal::CaptureStderr();
-        const int code = test::runGame(dir, "idle\nkey n\n", {"--keep-replays", "--warp", "3"});
+        const int code =
+            test::runGame(dir, "idle\nkey n\n", {"--keep-replays", "--warp", "3"}, test::onInput(fillTheDisk));
         const std::string err = testing::internal::GetCapturedStderr();
-        plat::setInputHook(nullptr);
         EXPECT_EQ(code, 0) << c.what;
         EXPECT_EQ(lines(test::readFile(dir + "/besten.dat"))[0], "0  Tester          1 1 1990") << c.what;
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << c.what << "\n" << err;

@@ -327,15 +327,15 @@ TEST(TextLayout, TheHelpsTheMenuHelpAndTheManualTakeTheStrokedFontsWidths) {
         {"manual", {KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_ENTER}, showManual},
         {"name entry help", {KEY_F1, key('q'), key('A'), KEY_ENTER}, introAndNameEntry},
     };
-    std::vector<std::string> drawn;
+    static std::vector<std::string> drawn;  // the texts the run drew with the pixel face
+    drawn.clear();
     for (const Window& w : windows) {
         const size_t before = drawn.size();
-        detail::pixelFaceTexts = &drawn;
-        drive(w.keys, nullptr, w.open);
-        detail::pixelFaceTexts = nullptr;
+        drive(w.keys, [] { detail::gfx.pixelFaceTexts = &drawn; }, w.open);
         EXPECT_TRUE(returned) << w.what;
         EXPECT_GE(drawn.size(), before + 5) << w.what;
     }
+    detail::gfx.pixelFaceTexts = nullptr;  // the runtime the last run left
     initgraph();
     settextjustify(LEFT_TEXT, BOTTOM_TEXT);
     settextstyle(SMALL_FONT, HORIZ_DIR, 4);

@@ -88,9 +88,9 @@ TEST(PanicScreens, CellColoursFollowTheirSteps) {
         screenNumber = c.screen;
         std::string dir = test::freshDir("panic-colours");
         test::writeFile(dir + "/s.txt", "idle\n");
-        setInputHook([] {
-            if (!inGraphicsMode()) cell = consoleCell(now.column - 1, now.row - 1);
-        });
+        const auto look = [&c] {
+            if (!inGraphicsMode()) cell = consoleCell(c.column - 1, c.row - 1);
+        };
         test::runEntry(
             [](int, char**) {
                 test::freshPlay();
@@ -98,8 +98,7 @@ TEST(PanicScreens, CellColoursFollowTheirSteps) {
                 showPanicScreen();
                 return 0;
             },
-            {"--headless", "--script", dir + "/s.txt"});
-        setInputHook(nullptr);
+            {"--headless", "--script", dir + "/s.txt"}, test::onInput(look));
         EXPECT_EQ(cell.ch, c.ch) << c.screen << " " << c.column << "," << c.row;
         EXPECT_EQ(cell.fg, c.fg) << c.screen << " " << c.column << "," << c.row;
         EXPECT_EQ(cell.bg, c.bg) << c.screen << " " << c.column << "," << c.row;

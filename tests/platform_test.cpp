@@ -24,7 +24,6 @@ std::vector<unsigned> seenKeys;
 std::vector<long long> seenPolls;
 
 TEST(Keyboard, FifteenKeysFirstInFirstOutAndTheSixteenthIsDropped) {
-    resetKeyboard();
     for (int i = 0; i < 16; ++i) EXPECT_EQ(pressKey(static_cast<std::uint16_t>(0x1E61 + i)), i < 15);
     EXPECT_EQ(keysWaiting(), 15);
     test::runEntry(
@@ -76,7 +75,6 @@ TEST(Keyboard, NamedKeysAndCharactersHaveTheirBiosCodes) {
 }
 
 TEST(Console, WindowCursorWrapAndScrollRules) {
-    resetConsole();
     textmode(3);
     EXPECT_EQ(consoleCell(0, 0).fg, LIGHTGRAY);
     window(11, 3, 13, 4);  // a window of 3 x 2 cells

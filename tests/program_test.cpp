@@ -119,14 +119,13 @@ TEST(Startup, TheWholeProgramReachesTheMainLoopWithTheStartValues) {
 TEST(Startup, ARoundEndingWithoutWormsEndsTheProgramInTextModeWithExitCodeOne) {
     // In play the last worm always leads to the question; here the round is ended with none
     // left, as only a fault could, to see the outer loop run out.
-    setInputHook([] {
+    const auto endWithoutWorms = [] {
         if (gs.roundOver == 0 && gs.headIndex == 10) {
             gs.wormsLeft = 0;
             gs.roundOver = 1;
         }
-    });
-    int code = test::runGame(test::freshDir("no-worms"), "", {"--max-seconds", "60"});
-    setInputHook(nullptr);
+    };
+    int code = test::runGame(test::freshDir("no-worms"), "", {"--max-seconds", "60"}, test::onInput(endWithoutWorms));
     EXPECT_EQ(code, 1);
     EXPECT_FALSE(inGraphicsMode());
 }
@@ -213,8 +212,7 @@ TEST(Diskette, WriteProtectedDriveAsksUntilTheProtectionIsGone) {
     if (geteuid() == 0) ro = "/sys/kernel";
     // The request waits for a key; after it the check runs again and asks again.
     test::writeFile(dir + "/s.txt", "idle\nkey x\nwait 200\nshot again.png\nidle\n");
-    static std::int64_t askedAgainAt;
-    setInputHook([] { askedAgainAt = clockMicros(); });
+    std::int64_t askedAgainAt = 0;
     int code = test::runEntry(
         [](int, char** argv) {
             selectDrive(argv[0]);
@@ -222,8 +220,8 @@ TEST(Diskette, WriteProtectedDriveAsksUntilTheProtectionIsGone) {
             checkDiskette();
             return 0;
         },
-        {"--headless", "--script", dir + "/s.txt", "--data", ro, "--shots", dir}, "a:nelavi.exe");
-    setInputHook(nullptr);
+        {"--headless", "--script", dir + "/s.txt", "--data", ro, "--shots", dir}, "a:nelavi.exe",
+        test::onInput([&askedAgainAt] { askedAgainAt = clockMicros(); }));
     EXPECT_EQ(code, 3);  // still asking when the script ran out
     EXPECT_GE(askedAgainAt, 500000);  // the green window stood half a second in between
     EXPECT_EQ(getpixel(101, 91), RED);

@@ -1,5 +1,7 @@
 #include "support.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -12,6 +14,7 @@
 #include "core/game_state.h"
 #include "platform/internal/keys.h"
 #include "platform/internal/png.h"
+#include "platform/internal/runtime_state.h"
 #include "platform/internal/runtime.h"
 #include "platform/internal/tone.h"
 #include "program/program.h"
@@ -20,8 +23,21 @@ namespace test {
 
 namespace fs = std::filesystem;
 
-// The tests look at every tone the speaker played.
-const bool speakerLogKept = (plat::keepSpeakerLog(true), true);
+namespace {
+
+// Each test begins with a runtime of its own, whose speaker log the test can read: every tone
+// the speaker played.
+class FreshRuntimePerTest : public testing::EmptyTestEventListener {
+    void OnTestStart(const testing::TestInfo&) override {
+        plat::startFreshRuntime();
+        plat::keepSpeakerLog(true);
+    }
+};
+const bool listening = (testing::UnitTest::GetInstance()->listeners().Append(new FreshRuntimePerTest), true);
+
+std::function<void()> standingInput;
+
+}  // namespace
 
 // Pictures a person should open (a failing screen test, the photographed pictures) go next to
 // the build, so they outlive the run; everything else lives in a scratch directory of this test
@@ -72,16 +88,35 @@ std::string readFile(const std::string& path) {
     return s.str();
 }
 
-int runEntry(plat::EntryPoint entry, const std::vector<std::string>& args, const std::string& argv0) {
+int runEntry(plat::EntryPoint entry, const std::vector<std::string>& args, const std::string& argv0,
+             plat::RunHooks hooks) {
     std::vector<std::string> all = {argv0};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& a : all) argv.push_back(a.data());
     argv.push_back(nullptr);
-    return plat::run(static_cast<int>(all.size()), argv.data(), entry);
+    hooks.keepSpeakerLog = true;
+    if (standingInput)
+        hooks.input = [own = std::move(hooks.input)] {
+            standingInput();
+            if (own) own();
+        };
+    return plat::run(static_cast<int>(all.size()), argv.data(), std::move(entry), std::move(hooks));
 }
 
-int runGame(const std::string& dir, const std::string& script, std::vector<std::string> extra) {
+int runEntry(plat::EntryPoint entry, const std::vector<std::string>& args, plat::RunHooks hooks) {
+    return runEntry(std::move(entry), args, "nelavi", std::move(hooks));
+}
+
+plat::RunHooks onInput(std::function<void()> input) {
+    plat::RunHooks hooks;
+    hooks.input = std::move(input);
+    return hooks;
+}
+
+void setStandingInput(std::function<void()> input) { standingInput = std::move(input); }
+
+int runGame(const std::string& dir, const std::string& script, std::vector<std::string> extra, plat::RunHooks hooks) {
     std::string path = writeFile(dir + "/script.txt", script);
     std::vector<std::string> args = {"--headless", "--script", path, "--shots", dir, "--data", dir};
     // Straight to the game unless the test asks for the title and the name entry.
@@ -89,7 +124,7 @@ int runGame(const std::string& dir, const std::string& script, std::vector<std::
     if (intro != extra.end()) extra.erase(intro);
     else if (std::find(extra.begin(), extra.end(), "--name") == extra.end()) args.insert(args.end(), {"--name", "Tester"});
     args.insert(args.end(), extra.begin(), extra.end());
-    return runEntry(programEntry, args);
+    return runEntry(programEntry, args, std::move(hooks));
 }
 
 void freshPlay() {
@@ -241,16 +276,15 @@ std::vector<Frame> feedKeys(std::vector<std::uint16_t> keys, void (*body)(), std
                                                                           (pollsBeforeEachKey + 10) * (feed.size() + 1)) +
                                                                           "\n")});
     all.insert(all.end(), args.begin(), args.end());
-    plat::setInputHook(feedNextKey);
-    plat::setPauseHook(notePause);
+    plat::RunHooks hooks;
+    hooks.input = feedNextKey;
+    hooks.pause = notePause;
     runEntry(
         [](int, char**) {
             feedBody();
             return 0;
         },
-        all);
-    plat::setInputHook(nullptr);
-    plat::setPauseHook(nullptr);
+        all, std::move(hooks));
     return std::move(recorded);
 }
 

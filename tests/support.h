@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/internal/runtime.h"
 #include "platform/platform.h"
 
 namespace test {
@@ -20,12 +21,20 @@ std::string scratchRoot();
 std::string writeFile(const std::string& path, const std::string& content);
 std::string readFile(const std::string& path);
 
-// Runs `entry` under plat::run with the given arguments (the program name is added).
-int runEntry(plat::EntryPoint entry, const std::vector<std::string>& args, const std::string& argv0 = "nelavi");
+// Runs `entry` under plat::run with the given arguments (the program name is added) and
+// `hooks`, every speaker change kept.
+int runEntry(plat::EntryPoint entry, const std::vector<std::string>& args, const std::string& argv0 = "nelavi",
+             plat::RunHooks hooks = {});
+int runEntry(plat::EntryPoint entry, const std::vector<std::string>& args, plat::RunHooks hooks);
+// Hooks with only an input hook.
+plat::RunHooks onInput(std::function<void()> input);
+// An input hook that every run gets besides its own until it is cleared (the bot's player).
+void setStandingInput(std::function<void()> input);
 // Runs the game headless with a script given as text; the shots go into `dir`. The player is
 // "Tester" from the command line, so the title and the name entry are skipped, unless `extra`
 // holds "--with-intro" (or a --name of its own).
-int runGame(const std::string& dir, const std::string& script, std::vector<std::string> extra = {});
+int runGame(const std::string& dir, const std::string& script, std::vector<std::string> extra = {},
+            plat::RunHooks hooks = {});
 
 // A fresh screen and game state as play has them: graphics on, text justified left and
 // bottom, the start values, speed class 20.

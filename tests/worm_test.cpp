@@ -32,9 +32,7 @@ void recordFirstLoss() {
 
 int causeOf(const std::string& script) {
     firstCause = 0;
-    setInputHook(recordFirstLoss);
-    test::runGame(test::freshDir("cause"), script, {"--max-seconds", "60"});
-    setInputHook(nullptr);
+    test::runGame(test::freshDir("cause"), script, {"--max-seconds", "60"}, test::onInput(recordFirstLoss));
     return firstCause;
 }
 
@@ -191,14 +189,14 @@ std::vector<unsigned char> beforeHelp;
 TEST(Worm, HelpWindowStandsUntilAnyKeyAndGivesBackTheField) {
     std::string dir = test::freshDir("help");
     test::writeFile(dir + "/s.txt", "idle\nshot help.png\nkey q\n");
-    static bool shownWhileOpen;
-    setInputHook([] {
+    bool shownWhileOpen = false;
+    const auto look = [&shownWhileOpen] {
         if (keysWaiting() == 0 && getpixel(110, 100) == BLUE)
             shownWhileOpen = test::textShown(280, 102, "HILFE", YELLOW, DEFAULT_FONT, 0) &&
                              test::textShown(20, 459, "BELIEBIGE TASTE DRÜCKEN", YELLOW, DEFAULT_FONT, 0) &&
                              test::textShown(20, 471, "Zurück zum Spiel", WHITE, DEFAULT_FONT, 0) &&
                              test::textShown(110, 288, "         ausgewählt werden.", YELLOW, SMALL_FONT, 4);
-    });
+    };
     test::runEntry(
         [](int, char**) {
             test::freshPlay();
@@ -208,25 +206,23 @@ TEST(Worm, HelpWindowStandsUntilAnyKeyAndGivesBackTheField) {
             showGameHelp();
             return 0;
         },
-        {"--headless", "--script", dir + "/s.txt", "--shots", dir});
-    setInputHook(nullptr);
+        {"--headless", "--script", dir + "/s.txt", "--shots", dir}, test::onInput(look));
     EXPECT_TRUE(shownWhileOpen);
     EXPECT_EQ(test::compareScreens(beforeHelp, test::snapshot(), "help-window"), "");
 }
 
 TEST(Worm, PanicKeyShowsThePanicScreenAndThenRestartsTheSamePictureWithScoreAndWormsKept) {
     // A game under way: 77 points and two worms when SPACE comes.
-    setInputHook([] {
+    const auto underWay = [] {
         if (pollCount() == 1) {
             gs.score = 77;
             gs.wormsLeft = 2;
             gs.applesLeft = 4;
         }
-    });
+    };
     std::string dir = test::freshDir("panic");
     test::runGame(dir, "polls 2\nkey Space\nidle\ntext panic.txt\nkey Esc\npolls 3\nstate s.json\n",
-                  {"--warp", "4", "--max-seconds", "30"});
-    setInputHook(nullptr);
+                  {"--warp", "4", "--max-seconds", "30"}, test::onInput(underWay));
     EXPECT_NE(test::readFile(dir + "/panic.txt").find("program test;"), std::string::npos);
     std::string after = test::readFile(dir + "/s.json");
     EXPECT_EQ(test::jsonNumber(after, "level"), 4);
@@ -480,9 +476,8 @@ TEST(Outcomes, AnotherGameAfterALostOrAWonGame) {
 
 TEST(Outcomes, AfterALostGameJStartsANewGameAtPictureOne) {
     // The whole program from picture 5: three worms lost by running out on the right, then J.
-    static int answered, newGameSeen;
-    answered = newGameSeen = 0;
-    setInputHook([] {
+    int answered = 0, newGameSeen = 0;
+    const auto answer = [&answered, &newGameSeen] {
         if (gs.roundOver == 1 && gs.wormsLeft == 0 && keysWaiting() == 0) {
             pressKey(0x246A);  // j
             answered = 1;
@@ -490,9 +485,8 @@ TEST(Outcomes, AfterALostGameJStartsANewGameAtPictureOne) {
         if (answered && gs.roundOver == 0 && gs.level == 1 && gs.wormsLeft == 3 && gs.score == 0 &&
             gs.tempo == 3 && gs.extraAppleIndex == 10)
             newGameSeen = 1;
-    });
-    test::runGame(test::freshDir("new-after-lost"), "", {"--warp", "5", "--max-seconds", "200"});
-    setInputHook(nullptr);
+    };
+    test::runGame(test::freshDir("new-after-lost"), "", {"--warp", "5", "--max-seconds", "200"}, test::onInput(answer));
     EXPECT_EQ(answered, 1);
     EXPECT_EQ(newGameSeen, 1);
 }

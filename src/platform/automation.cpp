@@ -155,8 +155,7 @@ std::string loadScript(const std::string& path) {
     return "";
 }
 
-void setStateWriter(StateWriter writer) { rt.stateWriter = writer; }
-void setInputHook(InputHook hook) { rt.inputHook = hook; }
-void setPauseHook(PauseHook hook) { rt.pauseHook = hook; }
+void setStateWriter(StateWriter writer) { rt.stateWriter = std::move(writer); }
+void setInputHook(std::function<void()> hook) { rt.hooks.input = std::move(hook); }
 
 }  // namespace plat

@@ -186,7 +186,7 @@ void pauseMicros(std::int64_t micros) {
     endIdling();
     rt.emptyTests = 0;
     if (micros <= 0) return;
-    if (rt.pauseHook) rt.pauseHook(micros);
+    if (rt.hooks.pause) rt.hooks.pause(micros);
     const std::int64_t target = rt.vnow + micros;
     while (rt.vnow < target) {
         advanceTo(std::min(target, rt.script.wakeTime()));
@@ -222,7 +222,7 @@ int nextRandom() {
 void beforeKeyTest() {
     // While a wait runs ahead of the real clock its sleeps bring in the input.
     if (!rt.idling) pumpInput();
-    if (rt.inputHook) rt.inputHook();
+    if (rt.hooks.input) rt.hooks.input();
     // Keys that came meanwhile are seen by this very test, in a replay as well.
     releaseHeldKeys(true);
     rt.script.advance(ScriptEvent::BeforeTest);
@@ -254,7 +254,7 @@ void waitForKeyPress() {
     ++rt.polls;
     for (;;) {
         pumpInput();
-        if (rt.inputHook) rt.inputHook();
+        if (rt.hooks.input) rt.hooks.input();
         releaseHeldKeys();
         if (keysWaiting() > 0) return;
         rt.script.advance(ScriptEvent::Idle);

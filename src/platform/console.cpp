@@ -4,17 +4,13 @@
 
 #include "platform/cp437.h"
 #include "platform/graphics.h"
+#include "platform/internal/runtime_state.h"
 
 namespace plat {
 
 namespace {
 
-struct Console {
-    ConsoleCell cells[kConsoleRows][kConsoleColumns];
-    int left = 1, top = 1, right = kConsoleColumns, bottom = kConsoleRows;  // window, 1-based
-    int x = 1, y = 1;                                                        // cursor in the window
-    int fg = LIGHTGRAY, bg = BLACK;
-} con;
+Console& con = rt.console;
 
 int windowWidth() { return con.right - con.left + 1; }
 int windowHeight() { return con.bottom - con.top + 1; }
@@ -36,12 +32,6 @@ void newLine() {
 }
 
 }  // namespace
-
-void resetConsole() {
-    con = Console{};
-    for (int r = 0; r < kConsoleRows; ++r) fillRow(r, 0, kConsoleColumns - 1);
-    markScreenDirty();
-}
 
 void textmode(int) {
     con.fg = LIGHTGRAY;

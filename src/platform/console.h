@@ -32,6 +32,5 @@ const ConsoleCell& consoleCell(int column, int row);  // 0-based
 int consoleCursorColumn();                            // 0-based screen position
 int consoleCursorRow();
 std::string consoleRowUtf8(int row);                  // 0-based, trailing blanks kept
-void resetConsole();
 
 }  // namespace plat

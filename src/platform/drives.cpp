@@ -14,14 +14,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/messages.h"
-#include "platform/internal/runtime.h"
 #include "platform/internal/recording.h"
+#include "platform/internal/runtime.h"
+#include "platform/internal/runtime_state.h"
+#include "platform/messages.h"
 
 namespace plat {
 
 namespace {
-int currentDrive = 2;
+int& currentDrive = rt.drives.current;
 
 std::string dataDir() {
     const std::string& d = options().dataDir;
@@ -68,7 +69,6 @@ int openRegular(const std::string& path) {
 std::string reason(int err) { return err == EINVAL ? "not a regular file" : std::strerror(err); }
 }  // namespace
 
-void resetDrives() { currentDrive = 2; }
 
 int getdisk() { return currentDrive; }
 void setdisk(int drive) {
@@ -127,11 +127,8 @@ DataRead readDataFileLines(const std::string& name, size_t maxLength,
 }
 
 namespace {
-// Set when the start-up check has already told the player that nothing will be kept; the
-// writes that then fail say nothing more.
-bool unwritableToldAtStart = false;
-// For tests: the disk holds only this many more bytes of data files (negative: no limit).
-long long diskSpace = -1;
+bool& unwritableToldAtStart = rt.drives.unwritableToldAtStart;
+long long& diskSpace = rt.drives.diskSpace;
 }  // namespace
 
 void limitDiskSpace(long long bytes) { diskSpace = bytes; }
@@ -177,8 +174,7 @@ bool writeDataFileAtomic(const std::string& name, const std::string& content, st
 }
 
 namespace {
-// The lock files this process holds now, so that a nested take does not wait for itself.
-std::vector<std::string> locksHeld;
+std::vector<std::string>& locksHeld = rt.drives.locksHeld;
 }  // namespace
 
 DataLock::DataLock(const std::string& name, int waitMillis) : name_(name) {

@@ -11,12 +11,13 @@
 #include <vector>
 
 #include "platform/internal/graphics_state.h"
+#include "platform/internal/runtime_state.h"
 
 namespace plat {
 
 namespace detail {
 
-GraphicsState gfx;
+GraphicsState& gfx = rt.graphics;
 
 void resetDrawingState() {
     gfx.pixelFace = true;

@@ -2,15 +2,13 @@
 // for a key without a character.
 #include "platform/internal/keys.h"
 
+#include "platform/internal/runtime_state.h"
+
 namespace plat {
 
 namespace {
 
-struct KeyBuffer {
-    std::uint16_t keys[kKeyBufferSize];
-    int head = 0, count = 0;
-    int pendingScan = -1;  // getch: the scan code still to give for a key without a character
-} kb;
+KeyBuffer& kb = rt.keyboard;
 
 }  // namespace
 
@@ -22,8 +20,6 @@ bool pressKey(std::uint16_t code) {
 }
 
 int keysWaiting() { return kb.count; }
-
-void resetKeyboard() { kb = KeyBuffer{}; }
 
 std::uint16_t firstKey() { return kb.keys[kb.head]; }
 

@@ -4,12 +4,14 @@
 #include <set>
 #include <vector>
 
+#include "platform/internal/runtime_state.h"
+
 namespace plat {
 
 namespace {
-std::set<std::string> said;
-std::vector<std::string> atExit;
-bool mutedMessages = false;
+std::set<std::string>& said = rt.messages.said;
+std::vector<std::string>& atExit = rt.messages.atExit;
+bool& mutedMessages = rt.messages.muted;
 
 // The length of the UTF-8 sequence starting at s[i], or 0 when it is not a valid one.
 size_t utf8Length(const std::string& s, size_t i) {
@@ -40,8 +42,6 @@ std::string printable(const std::string& text) {
     return out;
 }
 
-void muteMessages(bool muted) { mutedMessages = muted; }
-
 void tellOnce(const std::string& text) {
     if (mutedMessages || !said.insert(text).second) return;
     std::fprintf(stderr, "nelavi: %s\n", printable(text).c_str());
@@ -52,11 +52,6 @@ void tellAtExit(const std::string& text) { atExit.push_back(text); }
 
 void flushExitLines() {
     for (const auto& t : atExit) tellOnce(t);
-    atExit.clear();
-}
-
-void resetMessages() {
-    said.clear();
     atExit.clear();
 }
 

@@ -22,10 +22,6 @@ void tellOnce(const std::string& text);
 void tellAtExit(const std::string& text);
 // Prints the lines kept for the end and forgets them.
 void flushExitLines();
-// Forgets what was said (a new run in the same process).
-void resetMessages();
-// While muted nothing is said: the replays that --verify runs speak through its own lines.
-void muteMessages(bool muted);
 // `text` with control bytes and bytes that are no valid UTF-8 shown as \xNN, so a message
 // that quotes outside input never sends raw control bytes to a terminal.
 std::string printable(const std::string& text);

@@ -21,29 +21,26 @@ namespace plat {
 
 namespace {
 
-OutcomeReporter outcomeReporter = nullptr;
-std::deque<std::uint16_t> held;
-long long pollsAtLastKey = 0;
+OutcomeReporter& outcomeReporter = rt.recording.outcomeReporter;
+std::deque<std::uint16_t>& held = rt.recording.held;
+long long& pollsAtLastKey = rt.recording.pollsAtLastKey;
 
 // Where the run is written as it goes: the file of --record and the stream of the game kept
 // in the data directory. Every line goes to both.
-struct Sink {
-    std::FILE* file = nullptr;
-    bool failed = false;
-    int error = 0;
-};
-Sink explicitSink, streamSink;
+using Sink = RecordingState::Sink;
+Sink& explicitSink = rt.recording.explicitSink;
+Sink& streamSink = rt.recording.streamSink;
 
 // The data files this run has read or written so far: only the first read of each, before the
 // run changed it, says what the data directory held.
-std::set<std::string> dataSeen;
+std::set<std::string>& dataSeen = rt.recording.dataSeen;
 // The largest data file a recording carries; a longer one is carried cut to this length.
 constexpr size_t kLongestNotedFile = 256 * 1024;
 
-bool endNoted = false;  // the moment the run ended is written once, to both files
-int gameEnds = 0;
-int endAtGameEnd = 0;
-std::string lastEntered;
+bool& endNoted = rt.recording.endNoted;
+int& gameEnds = rt.recording.gameEnds;
+int& endAtGameEnd = rt.recording.endAtGameEnd;
+std::string& lastEntered = rt.recording.lastEntered;
 
 // The name a script gives the key, or its code when no name or character gives exactly it.
 std::string keyText(std::uint16_t code) {
@@ -147,7 +144,7 @@ std::string unescapedDataLine(const std::string& text, bool& lineEnd) {
 
 }  // namespace
 
-void setOutcomeReporter(OutcomeReporter reporter) { outcomeReporter = reporter; }
+void setOutcomeReporter(OutcomeReporter reporter) { outcomeReporter = std::move(reporter); }
 
 std::string currentOutcome() { return outcomeReporter ? outcomeReporter() : ""; }
 
@@ -226,20 +223,6 @@ bool finishStream(int exitCode, std::string& why) {
     const bool ok = closeSink(streamSink);
     if (!ok) why = std::strerror(streamSink.error);
     return ok;
-}
-
-void resetRecording() {
-    held.clear();
-    for (Sink* s : {&explicitSink, &streamSink}) {
-        if (s->file) std::fclose(s->file);
-        *s = Sink{};
-    }
-    pollsAtLastKey = 0;
-    endNoted = false;
-    dataSeen.clear();
-    gameEnds = 0;
-    endAtGameEnd = 0;
-    lastEntered.clear();
 }
 
 void noteDataRead(const std::string& name) {

@@ -141,7 +141,7 @@ void keepLast(const std::string& text) {
         tellOnce("cannot keep the recording of the game in " + dataPath(last + "1.rec") + " (" + why + ")");
 }
 
-bool keeping = false;
+bool& keeping = rt.keepingGames;
 
 // A recording of the run so far that ends at this game end; false (said once) when the stream
 // could not be written whole.
@@ -323,7 +323,7 @@ int runReplay(EntryPoint entry, const std::vector<std::string>& args) {
     std::vector<char*> argv;
     for (auto& a : all) argv.push_back(a.data());
     argv.push_back(nullptr);
-    return run(static_cast<int>(all.size()), argv.data(), entry);
+    return run(static_cast<int>(all.size()), argv.data(), entry, RunHooks{.quiet = true});
 }
 
 }  // namespace
@@ -371,9 +371,7 @@ int verifyBestList(EntryPoint entry) {
             continue;
         }
         const bool unchanged = recordingChecksum(c.text) == c.entry->recording->checksum;
-        muteMessages(true);
         const int code = runReplay(entry, {"--headless", "--replay", c.path, "--data", empty, "--shots", empty});
-        muteMessages(false);
         const std::vector<std::string> replayed = entryFields(lastEnteredLine());
         const bool same = replayed == c.entry->fields;
         if (unchanged && same && code == kExitOk) {

@@ -2,6 +2,7 @@
 // exit, and what the game gives the automation (its state, the outcome of a run).
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/options.h"
@@ -15,11 +16,11 @@ struct ProgramExit {
 [[noreturn]] void exitProgram(int code);
 
 // The program's entry point, given the command line.
-using EntryPoint = int (*)(int argc, char** argv);
+using EntryPoint = std::function<int(int argc, char** argv)>;
 
 // Parses the options, sets up the backend and the script, runs the entry point and returns
-// the program's exit code (2 for a bad command line or script). Usable many times in one
-// process, which is how the tests run the game.
+// the program's exit code (2 for a bad command line or script). Each run has a runtime of its
+// own, made afresh; usable many times in one process, which is how the tests run the game.
 int run(int argc, char** argv, EntryPoint entry);
 
 const Options& options();
@@ -27,12 +28,12 @@ const Options& options();
 bool displayAvailable();
 std::string displayProblem();
 
-// The `state` script command writes what this returns (JSON).
-using StateWriter = std::string (*)();
+// The `state` script command writes what this returns (JSON); given by the program in its run.
+using StateWriter = std::function<std::string()>;
 void setStateWriter(StateWriter writer);
 
 // The game's outcome as one line ("score 120, picture 4, worms 2"), for the recordings.
-using OutcomeReporter = std::string (*)();
+using OutcomeReporter = std::function<std::string()>;
 void setOutcomeReporter(OutcomeReporter reporter);
 
 // How many times the program has tested for a waiting key.

@@ -40,34 +40,13 @@
 
 namespace plat {
 
-void resetDrives();
-
 Runtime rt;
 
-namespace {
-
-void resetAll() {
-    detail::gfx.graphicsMode = false;
-    std::memset(detail::gfx.pixels, 0, sizeof detail::gfx.pixels);
-    detail::gfx.drawnRows.setAll();
-    detail::gfx.beyondRows = true;
-    detail::resetDrawingState();
-    resetConsole();
-    resetKeyboard();
-    resetDrives();
-    limitDiskSpace(-1);
-    resetMessages();
-    resetRecording();
-    StateWriter keepWriter = rt.stateWriter;
-    InputHook keepHook = rt.inputHook;
-    PauseHook keepPauseHook = rt.pauseHook;
-    rt = Runtime();
-    rt.stateWriter = keepWriter;
-    rt.inputHook = keepHook;
-    rt.pauseHook = keepPauseHook;
+void startFreshRuntime() {
+    // In place: the runtime holds the screen, too large to be made on the stack and copied.
+    rt.~Runtime();
+    ::new (&rt) Runtime();
 }
-
-}  // namespace
 
 namespace {
 
@@ -82,12 +61,10 @@ public:
     void reportPause(bool away) override { noteAway(away); }
 };
 RunEvents runEvents;
-BackendMaker backendMaker;
 
 }  // namespace
 
 [[noreturn]] void exitProgram(int code) { throw ProgramExit{code}; }
-
 
 namespace {
 
@@ -118,15 +95,18 @@ std::string replayDataDirectory(const RecordingHeader& recorded, std::string& wh
 
 }  // namespace
 
-void setBackendMaker(BackendMaker make) { backendMaker = std::move(make); }
-
 const Options& options() { return rt.opts; }
 bool displayAvailable() { return rt.backend && rt.backend->hasDisplay(); }
 std::string displayProblem() { return rt.backend ? rt.backend->displayProblem() : "no backend"; }
 long long pollCount() { return rt.polls; }
 
-int run(int argc, char** argv, EntryPoint entry) {
-    resetAll();
+int run(int argc, char** argv, EntryPoint entry) { return run(argc, argv, std::move(entry), RunHooks{}); }
+
+int run(int argc, char** argv, EntryPoint entry, RunHooks hooks) {
+    startFreshRuntime();
+    rt.hooks = std::move(hooks);
+    rt.speaker.logKept = rt.hooks.keepSpeakerLog;
+    rt.messages.muted = rt.hooks.quiet;
     ParseResult parsed = parseOptions(argc, argv);
     if (!parsed.error.empty()) {
         std::cerr << "nelavi: " << printable(parsed.error) << " (try nelavi --help)\n";
@@ -203,7 +183,6 @@ int run(int argc, char** argv, EntryPoint entry) {
         localtime_r(&t, &local);
         rt.startSeconds = static_cast<long long>(timegm(&local));
     }
-    resetSpeaker();
     if (!rt.opts.wav.empty()) {
         rt.wav = std::make_unique<WavStream>(rt.opts.wav, OutputSettings{rt.opts.volume, rt.opts.soft});
         if (!rt.wav->ok()) {
@@ -218,9 +197,9 @@ int run(int argc, char** argv, EntryPoint entry) {
             return kExitOutputFailed;
         }
     }
-    rt.backend = backendMaker      ? backendMaker(rt.opts, runEvents)
-                 : rt.opts.headless ? makeHeadlessBackend(rt.opts, runEvents)
-                                    : makeWindowBackend(rt.opts, runEvents);
+    rt.backend = rt.hooks.backend ? rt.hooks.backend(rt.opts, runEvents)
+                 : rt.opts.headless  ? makeHeadlessBackend(rt.opts, runEvents)
+                                     : makeWindowBackend(rt.opts, runEvents);
     rt.realBase = rt.backend->realMicros();
     // Every game played is recorded into the data directory as it goes.
     if (rt.opts.replay.empty() && (!rt.opts.headless || rt.opts.keepReplays) && rt.backend->hasDisplay())

@@ -3,12 +3,13 @@
 #include <new>
 
 #include "platform/graphics.h"
+#include "platform/internal/runtime_state.h"
 
 namespace plat {
 
 namespace {
-long long memoryLimit = -1;
-long long memoryInUse = 0;
+long long& memoryLimit = rt.imageMemory.limit;
+long long& memoryInUse = rt.imageMemory.inUse;
 }  // namespace
 
 void limitImageMemory(long long bytes) { memoryLimit = bytes; }

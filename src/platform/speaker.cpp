@@ -283,9 +283,9 @@ bool WavStream::finish(std::int64_t endMicros) {
 // The speaker as the program drives it: each change stamped with the virtual clock.
 
 namespace {
-std::vector<SpeakerChange> speakerChanges;
-bool speakerLogKept = false;
-int speakerDivisor = 0;
+std::vector<SpeakerChange>& speakerChanges = rt.speaker.log;
+bool& speakerLogKept = rt.speaker.logKept;
+int& speakerDivisor = rt.speaker.divisor;
 
 void speakerChange(int divisor) {
     if (divisor == speakerDivisor && divisor == 0) return;
@@ -308,10 +308,5 @@ void nosound() { speakerChange(0); }
 const std::vector<SpeakerChange>& speakerLog() { return speakerChanges; }
 
 void keepSpeakerLog(bool keep) { speakerLogKept = keep; }
-
-void resetSpeaker() {
-    speakerChanges.clear();
-    speakerDivisor = 0;
-}
 
 }  // namespace plat

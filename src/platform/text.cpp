@@ -12,7 +12,6 @@
 
 namespace plat {
 
-std::vector<std::string>* detail::pixelFaceTexts = nullptr;
 
 using detail::gfx;
 
@@ -206,7 +205,7 @@ void outtextxy(int x, int y, const char* text) {
     const int c = gfx.colour;
     gfx.dirty = true;
     if (const auto* face = pixelFace()) {
-        if (detail::pixelFaceTexts) detail::pixelFaceTexts->push_back(text);
+        if (detail::gfx.pixelFaceTexts) detail::gfx.pixelFaceTexts->push_back(text);
         const double s = strokeScale(SMALL_FONT, 4);
         double pen = 0;  // pixels, as the strokes advance
         int shaftEnd = -1;  // where a hyphen before ">" ends, to be drawn on to the arrow's tip

@@ -56,13 +56,13 @@ struct GraphicsState {
     // The small font at its everyday sizes is drawn from its pixel face; the font sheet turns
     // this off to set the strokes beside it.
     bool pixelFace = true;
+    // While set, every text drawn with the small font's pixel face is added to it, as given
+    // (tests look at the texts a screen drew).
+    std::vector<std::string>* pixelFaceTexts = nullptr;
 };
 
-extern GraphicsState gfx;
-
-// While set, every text drawn with the small font's pixel face is added to it, as given (tests
-// look at the texts a screen drew).
-extern std::vector<std::string>* pixelFaceTexts;
+// The drawing state of the runtime (runtime_state.h).
+extern GraphicsState& gfx;
 
 inline void plot(int x, int y, int c) {
     if (static_cast<unsigned>(x) < kScreenWidth && static_cast<unsigned>(y) < kScreenHeight) {

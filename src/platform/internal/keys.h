@@ -13,7 +13,6 @@ namespace plat {
 // For the backends and the script: a key pressed into a full buffer is dropped (false).
 bool pressKey(std::uint16_t code);
 int keysWaiting();
-void resetKeyboard();
 // The first waiting key without taking it, and taking it; only while keysWaiting() > 0.
 std::uint16_t firstKey();
 std::uint16_t takeKey();

@@ -62,7 +62,6 @@ bool finishStream(int exitCode, std::string& why);
 bool streaming();
 // Whether the stream has been written whole so far; `why` when not.
 bool streamWhole(std::string& why);
-void resetRecording();
 
 // Called before the program reads a data file and when it replaces or removes one: the first
 // read of each file, before the run itself changed it, is noted in the recording.

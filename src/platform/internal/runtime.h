@@ -13,15 +13,27 @@
 
 namespace plat {
 
-// Called before every test for a waiting key and every wait for one: an in-process player of
-// the tests looks at the screen there and presses its keys. nullptr removes it.
-using InputHook = void (*)();
-void setInputHook(InputHook hook);
+// What the caller of a run gives it besides the command line, for that run only: the tests'
+// hooks and backend, and the quiet of a replay run inside another run.
+using BackendMaker = std::function<std::unique_ptr<Backend>(const Options&, BackendEvents&)>;
+struct RunHooks {
+    // Called before every test for a waiting key and every wait for one: an in-process player
+    // of the tests looks at the screen there and presses its keys.
+    std::function<void()> input = {};
+    // Called at the start of every pause with its length: a test looks at what stands on the
+    // screen while the program waits (a pop-up, say).
+    std::function<void(std::int64_t micros)> pause = {};
+    // Makes the backend in place of the headless or the window backend.
+    BackendMaker backend = {};
+    // Every speaker change kept for speakerLog().
+    bool keepSpeakerLog = false;
+    // Nothing said on stderr (the replays of --verify).
+    bool quiet = false;
+};
+int run(int argc, char** argv, EntryPoint entry, RunHooks hooks);
 
-// Called at the start of every pause with its length: a test looks at what stands on the
-// screen while the program waits (a pop-up, say). nullptr removes it.
-using PauseHook = void (*)(std::int64_t micros);
-void setPauseHook(PauseHook hook);
+// Changes the input hook of the run going on (empty: none).
+void setInputHook(std::function<void()> hook);
 
 // Hooks of the keyboard: before and after a test for a waiting key, and a wait for one.
 void beforeKeyTest();
@@ -62,10 +74,5 @@ void lookupRow(LookupPath path, const std::uint8_t* src, std::uint32_t* dst, int
 int shownWidth();
 int shownHeight();
 std::string consoleTextDump();
-
-// For tests: the backend of the runs that follow, made by `make` in place of the headless or
-// the window backend; an empty function brings those back.
-using BackendMaker = std::function<std::unique_ptr<Backend>(const Options&, BackendEvents&)>;
-void setBackendMaker(BackendMaker make);
 
 }  // namespace plat

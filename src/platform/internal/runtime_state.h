@@ -1,18 +1,26 @@
 // What the parts of the platform's core share: the run's state and the few steps one part
 // takes for another. Internal to src/platform; the game sees platform.h only.
+//
+// Everything the platform keeps lives in one Runtime, made afresh for each run (and for each
+// test): nothing of one run survives into the next, and there is no list of things to reset.
 #pragma once
 
+#include <cstdio>
 #include <ctime>
+#include <deque>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "platform/console.h"
 #include "platform/internal/backend.h"
 #include "platform/internal/graphics_state.h"
 #include "platform/internal/recording.h"
 #include "platform/internal/runtime.h"
 #include "platform/internal/script.h"
 #include "platform/internal/tone.h"
+#include "platform/keyboard.h"
 #include "platform/options.h"
 #include "platform/speaker.h"
 
@@ -26,7 +34,88 @@ constexpr int kIdleTests = 4;
 // the window before the loop sleeps.
 constexpr std::int64_t kIdleAheadMicros = 250000;
 
+// The keyboard buffer (keyboard.cpp).
+struct KeyBuffer {
+    std::uint16_t keys[kKeyBufferSize] = {};
+    int head = 0, count = 0;
+    int pendingScan = -1;  // getch: the scan code still to give for a key without a character
+};
+
+// The 80x25 text console (console.cpp): cleared to blanks, light grey on black.
+struct Console {
+    ConsoleCell cells[kConsoleRows][kConsoleColumns];
+    int left = 1, top = 1, right = kConsoleColumns, bottom = kConsoleRows;  // window, 1-based
+    int x = 1, y = 1;                                                        // cursor in the window
+    int fg = LIGHTGRAY, bg = BLACK;
+    Console() {
+        for (auto& row : cells)
+            for (auto& cell : row) cell = {' ', static_cast<std::uint8_t>(fg), static_cast<std::uint8_t>(bg)};
+    }
+};
+
+// The speaker (speaker.cpp): its divisor now, and every change where a test asked for them.
+struct SpeakerState {
+    std::vector<SpeakerChange> log;
+    bool logKept = false;
+    int divisor = 0;
+};
+
+// What was said (messages.cpp).
+struct MessageState {
+    std::set<std::string> said;
+    std::vector<std::string> atExit;
+    bool muted = false;
+};
+
+// Drives and data files (drives.cpp).
+struct DriveState {
+    int current = 2;
+    // Set when the start-up check has already told the player that nothing will be kept; the
+    // writes that then fail say nothing more.
+    bool unwritableToldAtStart = false;
+    // For tests: the disk holds only this many more bytes of data files (negative: no limit).
+    long long diskSpace = -1;
+    // The lock files this run holds now, so that a nested take does not wait for itself.
+    std::vector<std::string> locksHeld;
+};
+
+// The image memory of the saved areas (saved_area.cpp).
+struct ImageMemory {
+    long long limit = -1;  // for tests: no more than this in all live areas together
+    long long inUse = 0;
+};
+
+// The recording of the run (recording.cpp): the keys held for the next moment a replay can
+// give them again, and where the run is written as it goes (the file of --record and the
+// stream of the game kept in the data directory; every line goes to both).
+struct RecordingState {
+    struct Sink {
+        std::FILE* file = nullptr;
+        bool failed = false;
+        int error = 0;
+    };
+    OutcomeReporter outcomeReporter;
+    std::deque<std::uint16_t> held;
+    long long pollsAtLastKey = 0;
+    Sink explicitSink, streamSink;
+    // The data files this run has read or written so far: only the first read of each, before
+    // the run changed it, says what the data directory held.
+    std::set<std::string> dataSeen;
+    bool endNoted = false;  // the moment the run ended is written once, to both files
+    int gameEnds = 0;
+    int endAtGameEnd = 0;
+    std::string lastEntered;
+    RecordingState() = default;
+    RecordingState(const RecordingState&) = delete;
+    RecordingState& operator=(const RecordingState&) = delete;
+    ~RecordingState() {
+        for (Sink* s : {&explicitSink, &streamSink})
+            if (s->file) std::fclose(s->file);
+    }
+};
+
 struct Runtime {
+    RunHooks hooks;  // what the caller of run gave
     Options opts;
     std::unique_ptr<Backend> backend;
     ScriptRunner script;
@@ -41,9 +130,7 @@ struct Runtime {
     bool idling = false;
     long long startSeconds = 0;  // the local time at start, counted as if it were UTC
     unsigned randomState = 1;
-    StateWriter stateWriter = nullptr;
-    InputHook inputHook = nullptr;
-    PauseHook pauseHook = nullptr;
+    StateWriter stateWriter;
     std::unique_ptr<WavStream> wav;
     // A replay's screen checks: the last screen that was as recorded, and what the first that
     // was not is told as (empty while all were alike).
@@ -58,8 +145,21 @@ struct Runtime {
     // The framebuffer as last shown, and the rows found changed for the frame being shown.
     std::vector<std::uint8_t> shownPixels;
     RowSet frameRows;
+    bool keepingGames = false;    // the game is written into replays/ as it goes (replays.cpp)
+
+    detail::GraphicsState graphics;
+    Console console;
+    KeyBuffer keyboard;
+    SpeakerState speaker;
+    MessageState messages;
+    DriveState drives;
+    ImageMemory imageMemory;
+    RecordingState recording;
 };
+// The runtime of the run going on, or of the test.
 extern Runtime rt;
+// Ends the runtime there is and makes a new one in its place.
+void startFreshRuntime();
 
 // The clock (clock.cpp).
 bool realTime();

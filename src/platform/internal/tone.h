@@ -19,7 +19,6 @@ constexpr int kTimerHz = 1193181;
 // run must not grow without end.
 const std::vector<SpeakerChange>& speakerLog();
 void keepSpeakerLog(bool keep);
-void resetSpeaker();
 
 // Renders speaker changes into samples, phase-continuous across frequency changes and with
 // short ramps where the speaker switches on or off, so tone changes do not click.
