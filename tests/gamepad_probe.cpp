@@ -97,7 +97,9 @@ int runWith(const std::vector<std::string>& args) {
     std::vector<char*> argv;
     for (auto& a : all) argv.push_back(a.data());
     argv.push_back(nullptr);
-    return plat::run(static_cast<int>(all.size()), argv.data(), programEntry);
+    plat::RunHooks hooks;
+    hooks.input = onKeyTest;
+    return plat::run(static_cast<int>(all.size()), argv.data(), programEntry, std::move(hooks));
 }
 
 std::string readFile(const std::string& path) {
@@ -130,9 +132,7 @@ int main(int argc, char** argv) {
     }
     if (argc != 2) return 2;
     const std::string data = argv[1];
-    plat::setInputHook(onKeyTest);
     const int code = runWith({"--name", "Pad", "--data", data, "--scale", "1", "--mute"});
-    plat::setInputHook(nullptr);
     if (code != 0) fail("the game ended with exit code " + std::to_string(code) + " when its window was closed");
     if (next != sizeof kSteps / sizeof kSteps[0]) fail("the game ended at step " + std::to_string(next));
     // The pad's presses are keys in the recording: one for each change of direction, and none

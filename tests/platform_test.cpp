@@ -7,6 +7,7 @@
 
 #include "platform/internal/keys.h"
 #include "platform/internal/png.h"
+#include "platform/internal/runtime_state.h"
 #include "platform/internal/script.h"
 #include "platform/internal/settings.h"
 #include "platform/internal/tone.h"
@@ -334,7 +335,7 @@ TEST(Settings, RememberedChoicesApplyWhereTheCommandLineIsSilentAndAMalformedFil
     for (const auto& p : pads) {
         test::writeFile(dir + "/nelavi/settings", std::string("volume 40\n") + p.line + "\n");
         plat::Options read;
-        plat::resetMessages();  // each file's complaint is said anew
+        plat::startFreshRuntime();  // nothing said yet: each file's complaint is said anew
         testing::internal::CaptureStderr();
         plat::applySettings(read);
         const std::string said = testing::internal::GetCapturedStderr();
