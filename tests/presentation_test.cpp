@@ -11,6 +11,7 @@
 #include "platform/graphics.h"
 #include "platform/internal/graphics_state.h"
 #include "platform/internal/runtime.h"
+#include "platform/internal/runtime_state.h"
 
 using namespace plat;
 
@@ -139,6 +140,39 @@ TEST(Presentation, TheShownRowsAreThePaletteLookupOfTheFramebuffer) {
                 const std::uint32_t want = y >= 100 && y <= 179 ? lut[framebuffer()[y * kScreenWidth + x]] : 0;
                 ASSERT_EQ(argb[static_cast<size_t>(y) * kScreenWidth + x], want) << "background " << background << ", " << x << "," << y;
             }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The screen checks of a replay go on from the rows that stayed as they were: the checksum of
+// each screen of a sequence must be the one the screen gets when hashed afresh.
+TEST(Presentation, AScreenChecksumGoingOnFromUnchangedRowsIsTheFreshOne) {
+    std::mt19937 rng(9);
+    initgraph();
+    randomPicture(rng);
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } kSteps[] = {
+        {"first screen", [] {}},
+        {"nothing changed", [] {}},
+        {"the bottom row", [] { putpixel(5, 479, YELLOW); }},
+        {"the top row", [] { putpixel(600, 0, GREEN); }},
+        {"the middle", [] { setfillstyle(SOLID_FILL, RED); bar(100, 200, 300, 260); }},
+        {"back as before", [] { setfillstyle(SOLID_FILL, BLACK); bar(100, 200, 300, 260); }},
+        {"the background colour", [] { setbkcolor(BLUE); }},
+        {"text mode", [] { restorecrtmode(); }},
+        {"graphics again", [] { initgraph(); }},
+    };
+    for (const auto& step : kSteps) {
+        step.change();
+        const std::uint64_t goingOn = screenChecksum(captureScreen());
+        rt.checksums = ScreenChecksums{};
+        const std::uint64_t fresh = screenChecksum(captureScreen());
+        EXPECT_EQ(goingOn, fresh) << step.what;
     }
 }
 

@@ -272,11 +272,32 @@ ShownScreen captureScreen() {
 }
 
 std::uint64_t screenChecksum(const ShownScreen& screen) {
-    // FNV-1a over the size and the pixels as they are shown.
+    // FNV-1a over the size and the pixels as they are shown. The hash runs through the rows in
+    // order, so the state after each row of the screen hashed last is kept: rows at the top that
+    // are as they were then are passed over with a comparison, and the hash goes on from there.
+    ScreenChecksums& c = rt.checksums;
     std::uint64_t h = 0xcbf29ce484222325ull;
     auto mix = [&h](std::uint64_t v) { h = (h ^ v) * 0x100000001b3ull; };
     mix(static_cast<std::uint64_t>(screen.width) << 32 | static_cast<std::uint32_t>(screen.height));
-    for (std::uint32_t px : screen.argb) mix(px);
+    const std::size_t w = static_cast<std::size_t>(screen.width);
+    int y = 0;
+    if (c.width == screen.width && c.height == screen.height && c.argb.size() == screen.argb.size()) {
+        while (y < screen.height &&
+               std::memcmp(c.argb.data() + y * w, screen.argb.data() + y * w, w * sizeof(std::uint32_t)) == 0)
+            ++y;
+        if (y > 0) h = c.afterRow[y - 1];
+    } else {
+        c.width = screen.width;
+        c.height = screen.height;
+        c.argb.assign(screen.argb.size(), 0);
+        c.afterRow.assign(static_cast<std::size_t>(screen.height), 0);
+    }
+    for (; y < screen.height; ++y) {
+        const std::uint32_t* row = screen.argb.data() + y * w;
+        for (std::size_t x = 0; x < w; ++x) mix(row[x]);
+        c.afterRow[y] = h;
+        std::memcpy(c.argb.data() + y * w, row, w * sizeof(std::uint32_t));
+    }
     return h;
 }
 

@@ -114,6 +114,13 @@ struct RecordingState {
     }
 };
 
+// The screen hashed last, and the hash's state after each of its rows.
+struct ScreenChecksums {
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> argb;
+    std::vector<std::uint64_t> afterRow;
+};
+
 struct Runtime {
     RunHooks hooks;  // what the caller of run gave
     Options opts;
@@ -155,6 +162,7 @@ struct Runtime {
     DriveState drives;
     ImageMemory imageMemory;
     RecordingState recording;
+    ScreenChecksums checksums;
 };
 // The runtime of the run going on, or of the test.
 extern Runtime rt;
