@@ -225,7 +225,6 @@ TEST(MainMenu, ClosingPutsBackEveryPixelAndKeepsTheLineStyle) {
 TEST(MainMenu, WithoutMemoryForItsAreasTheMenuDoesNotOpen) {
     testing::internal::CaptureStderr();
     drive({key('s'), KEY_ENTER}, [] { limitImageMemory(20000); });
-    limitImageMemory(-1);
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(returned);
     EXPECT_TRUE(frames.empty());
