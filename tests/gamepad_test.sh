@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# The game in its window on a virtual X server: SDL's virtual gamepad is plugged in, steers the
-# worm with its d-pad and left stick, is pulled out and plugged in again mid-game; and --watch
-# plays a kept result in the window, ESC ends it, no file of the data directory changes.
+# The game in its window on a virtual X server: a whole game ends with its result in besten.dat,
+# its recording in replays/ and the index, --verify proves it and catches a one-point edit of the
+# list and a one-key edit of the recording; SDL's virtual gamepad is plugged in, steers the worm
+# with its d-pad and left stick, is pulled out and plugged in again mid-game; and --watch plays
+# the kept result in the window, ESC ends it, no file of the data directory changes.
 # Without the X tools the test is skipped (exit 77), except in CI, where that is a failure.
 set -uo pipefail
 probe="$1"
@@ -23,16 +25,44 @@ export SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS=1
 status=0
 fail() { echo "$*"; status=1; }
 
+# A whole game in the window, left by ESC and J after five seconds; against a list of -5 points
+# its 0 points enter. It takes some 40 s (the exit screen): it runs while the gamepad plays.
+mkdir -p "$out/watch"
+for _ in $(seq 10); do echo "-5 Alt 1 1 1990"; done >"$out/watch/besten.dat"
+printf 'wait 5000\nkey Esc\nidle\nkey j\n' >"$out/leave.txt"
+"$game" --data "$out/watch" --script "$out/leave.txt" --name Win --scale 1 --mute >"$out/game.log" 2>&1 &
+game_pid=$!
+
 mkdir -p "$out/pad"
 "$probe" "$out/pad" >"$out/pad.log" 2>&1 || fail "gamepad: $(cat "$out/pad.log")"
 
-# A kept result: two short games on picture 3 against a list of -5 points, played headless.
-mkdir -p "$out/watch"
-for _ in $(seq 10); do echo "-5 Alt 1 1 1990"; done >"$out/watch/besten.dat"
-printf 'idle\nkey j\nidle\nkey n\n' >"$out/two.txt"
-"$game" --headless --keep-replays --data "$out/watch" --script "$out/two.txt" --warp 3 --name Anna >/dev/null 2>&1
+wait $game_pid || fail "the window game ended with exit code $?: $(cat "$out/game.log")"
+# In the window the date is today's.
+read -r points name day month year <"$out/watch/besten.dat"
+[ "$points $name" = "0 Win" ] && [ "$day.$month.$year" = "$(date +%-d.%-m.%Y)" ] ||
+  fail "the window game's result is not first in the best list: $(head -1 "$out/watch/besten.dat")"
+file=$(printf '0-Win-%04d-%02d-%02d.rec' "$year" "$month" "$day")
+kept="$out/watch/replays/$file"
+grep -q "^0 Win $day $month $year $file [0-9a-f]\\{16\\}$" "$out/watch/replays/index" ||
+  fail "no index line for the window game's result: $(cat "$out/watch/replays/index" 2>&1)"
+verified=$("$game" --verify --data "$out/watch")
+code=$?
+[ $code -eq 0 ] && grep -q "^1\\. 0 Win $day\\.$month\\.$year: proved by $kept$" <<<"$verified" ||
+  fail "--verify did not prove the window game (exit code $code): $verified"
+# One point more in besten.dat, and one key of the recording changed: each is caught and named.
+cp -r "$out/watch" "$out/point" && sed -i '1s/^0 /1 /' "$out/point/besten.dat"
+cp -r "$out/watch" "$out/key" && sed -i 's/^key j$/key n/' "$out/key/replays/$file"
+for edit in point key; do
+  verified=$("$game" --verify --data "$out/$edit")
+  code=$?
+  line=$(grep "^1\\. " <<<"$verified")
+  [ $code -eq 5 ] || fail "--verify after the $edit edit: exit code $code, not 5"
+  case $edit in
+    point) grep -q "differs: the list says 1 Win $day.$month.$year, the replay of .* gives 0 Win $day.$month.$year" <<<"$line" ;;
+    key) grep -q "differs: .*the recording was changed after it was kept" <<<"$line" ;;
+  esac || fail "--verify after the $edit edit does not name it: $line"
+done
 before=$(cd "$out/watch" && find . -type f -exec sha256sum {} + | sort)
-[ -f "$out/watch/replays/index" ] || fail "the headless games kept no recording"
 "$game" --watch 1 --data "$out/watch" --scale 1 --mute >"$out/watch.log" 2>&1 &
 pid=$!
 wid=""
@@ -47,7 +77,7 @@ else
   sleep 2
   import -window "$wid" "$out/watch.png"
   cyan=$("$probe" --cyan "$out/watch.png")
-  [ "${cyan:-0}" -gt 100000 ] || fail "the watched game's field is not on the window ($cyan light cyan pixels)"
+  [ "${cyan:-0}" -gt 100000 ] || fail "the watched game's field is not on the window (${cyan:-no} light cyan pixels)"
   xdotool windowfocus --sync "$wid" 2>/dev/null || true
   xdotool key --window "$wid" Escape 2>/dev/null
   for _ in $(seq 50); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done

@@ -48,7 +48,10 @@ recording="$(dirname "$0")/../tests/fixtures/recordings/full-game.rec"
 micros=$(grep -m1 '^exit' -B1 "$recording" | awk '/^at /{print $2}')
 keys=$(grep -c '^key ' "$recording")
 for _ in $(seq "$runs"); do
-  /usr/bin/time -f "%e" -o "$out/time" "$game" --headless --replay "$recording" --data "$out" --shots "$out" >/dev/null 2>&1
+  # A fresh data directory each time: the golden recording carries no data files of its own.
+  rm -rf "$out/r" && mkdir -p "$out/r"
+  /usr/bin/time -f "%e" -o "$out/time" "$game" --headless --replay "$recording" --data "$out/r" --shots "$out/r" >/dev/null 2>&1 ||
+    echo "the replay of $recording ended otherwise than recorded" >&2
   cat "$out/time"
 done | median >"$out/replay"
 awk -v s="$(cat "$out/replay")" -v m="$micros" -v k="$keys" 'BEGIN {
