@@ -170,6 +170,20 @@ __attribute__((target("avx2"))) void lookupAvx2(const std::uint8_t* src, std::ui
 }
 #endif
 
+// The table of the 256 pairs for a palette, made again only when the palette changed.
+const std::uint64_t* pairTable(const std::uint32_t lut[16]) {
+    static std::uint32_t tableLut[16] = {1};
+    static std::uint64_t pairs[256];
+    if (std::memcmp(tableLut, lut, sizeof tableLut) != 0) {
+        std::memcpy(tableLut, lut, sizeof tableLut);
+        for (int i = 0; i < 256; ++i) {
+            const std::uint32_t two[2] = {lut[i & 15], lut[i >> 4]};
+            std::memcpy(&pairs[i], two, 8);
+        }
+    }
+    return pairs;
+}
+
 LookupPath fastestPath() {
     static const LookupPath path = [] {
         if (lookupPathAvailable(LookupPath::Avx2)) return LookupPath::Avx2;
@@ -197,12 +211,7 @@ void lookupRow(LookupPath path, const std::uint8_t* src, std::uint32_t* dst, int
     if (path == LookupPath::Avx2) return lookupAvx2(src, dst, n, lut);
     if (path == LookupPath::Ssse3) return lookupSsse3(src, dst, n, lut);
 #endif
-    std::uint64_t pairs[256];
-    for (int i = 0; i < 256; ++i) {
-        const std::uint32_t two[2] = {lut[i & 15], lut[i >> 4]};
-        std::memcpy(&pairs[i], two, 8);
-    }
-    lookupPairs(src, dst, n, pairs);
+    lookupPairs(src, dst, n, pairTable(lut));
 }
 
 void renderGraphicsRows(std::uint32_t* argb, int pitch, int first, int last) {
@@ -217,16 +226,7 @@ void renderGraphicsRows(std::uint32_t* argb, int pitch, int first, int last) {
             lookupRow(path, fb + y * kScreenWidth, argb + static_cast<std::ptrdiff_t>(y) * pitch, kScreenWidth, lut);
         return;
     }
-    // The pair table is made again only when the palette changed.
-    static std::uint32_t tableLut[16] = {1};
-    static std::uint64_t pairs[256];
-    if (std::memcmp(tableLut, lut, sizeof lut) != 0) {
-        std::memcpy(tableLut, lut, sizeof lut);
-        for (int i = 0; i < 256; ++i) {
-            const std::uint32_t two[2] = {lut[i & 15], lut[i >> 4]};
-            std::memcpy(&pairs[i], two, 8);
-        }
-    }
+    const std::uint64_t* pairs = pairTable(lut);
     for (int y = first; y <= last; ++y)
         lookupPairs(fb + y * kScreenWidth, argb + static_cast<std::ptrdiff_t>(y) * pitch, kScreenWidth, pairs);
 }
