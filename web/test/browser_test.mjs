@@ -153,6 +153,7 @@ test('plays: title, name entry, help as headless, a save kept by a reload 100 ms
   const kept = await page.evaluate(() => { try { return FS.readFile('/data/gesamt.spl', { encoding: 'utf8' }); } catch { return ''; } });
   check(kept === 'web\n', 'the game saved 100 ms before a reload is listed after it: ' + JSON.stringify(kept));
   for (const file of ['/nelavi.wasm', '/nelavi.js']) check(compressed.has(file), `${file} is served gzip-compressed`);
+  check(main.address === '127.0.0.1', `the server listens on 127.0.0.1 only: ${main.address}`);
 });
 
 test('starts without IndexedDB and says so in German, once', {
@@ -378,23 +379,41 @@ test('the sound comes back in step after the audio is interrupted', {
   check(worst < 0.25, `they sound in step with the clock, at most 0.25 s ahead of the audio clock (worst ${worst.toFixed(3)} s)`);
 });
 
-test('after the farewell the page offers to play again', { alongside: true }, async (page, check) => {
+// Every file of the data directory with its content, as the module's file system has it.
+const dataFiles = page => page.evaluate(() => {
+  const out = {};
+  const walk = dir => {
+    for (const name of FS.readdir(dir)) {
+      if (name === '.' || name === '..') continue;
+      const path = dir + '/' + name;
+      if (FS.isDir(FS.stat(path).mode)) walk(path);
+      else out[path] = FS.readFile(path, { encoding: 'utf8' });
+    }
+  };
+  walk('/data');
+  return out;
+});
+
+test('after the farewell the page offers to play again, and a reload 100 ms after the exit keeps its files', { alongside: true }, async (page, check) => {
   await startGame(page, '#--name&Web');
   await untilPlaying(page, check);
   await page.keyboard.press('Escape');
   await page.waitForTimeout(400);
   await page.keyboard.press('j');
+  const offeredNow = () => page.waitForFunction(() => { const b = document.getElementById('again'); return !!b && !b.hidden && b.offsetParent !== null; },
+    null, { timeout: 500, polling: 10 }).then(() => true, () => false);
   let offered = false;
-  for (let i = 0; i < 120 && !offered; ++i) {
-    await page.waitForTimeout(500);
-    offered = await page.evaluate(() => { const b = document.getElementById('again'); return !!b && !b.hidden && b.offsetParent !== null; });
-    if (!offered) await page.keyboard.press('Enter');
-  }
+  for (let i = 0; i < 120 && !(offered = await offeredNow()); ++i) await page.keyboard.press('Enter');
   check(offered, 'a "play again" button is shown after the farewell');
   if (!offered) return;
+  const atExit = await dataFiles(page);
+  await page.waitForTimeout(100);
   await page.click('#again');
   await started(page);
   check(await page.evaluate(() => !document.getElementById('start').hidden), 'it brings back the start page');
+  const kept = await dataFiles(page);
+  const lost = Object.keys(atExit).filter(f => kept[f] !== atExit[f]);
+  check(Object.keys(atExit).length > 0 && lost.length === 0, `the files of the exit are all kept (${Object.keys(atExit).length} files, lost or changed: ${lost.join(', ')})`);
 });
 
 // A gamepad of the standard layout (a fake one: headless Chromium has none) steers as the keys do.
