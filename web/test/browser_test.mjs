@@ -379,6 +379,26 @@ test('the sound comes back in step after the audio is interrupted', {
   check(worst < 0.25, `they sound in step with the clock, at most 0.25 s ahead of the audio clock (worst ${worst.toFixed(3)} s)`);
 });
 
+test('the panic screen shows the text console stretched to the picture, ESC brings the game back', {}, async (page, check) => {
+  await startGame(page, '#--name&Web');
+  await untilPlaying(page, check);
+  await page.keyboard.press('Space');
+  await page.waitForTimeout(800);
+  // The text screen's 400 rows fill the 480 of the picture: its last row of characters sits at the bottom.
+  const rows = await page.evaluate(() => {
+    const d = document.getElementById('screen').getContext('2d').getImageData(0, 0, 640, 480).data;
+    const lit = [];
+    for (let y = 0; y < 480; ++y) { let n = 0; for (let x = 0; x < 640; ++x) if (d[(y * 640 + x) * 4] | d[(y * 640 + x) * 4 + 1] | d[(y * 640 + x) * 4 + 2]) ++n; lit.push(n); }
+    return lit;
+  });
+  const green = await pixel(page, 20, 400);
+  check(green !== '85,255,85', 'SPACE replaces the game screen');
+  check(rows.slice(460).some(n => n > 0) && rows.slice(0, 20).some(n => n > 0), 'the text screen reaches from the top to the bottom of the picture');
+  if (process.env.SHOT) await page.locator('#screen').screenshot({ path: process.env.SHOT });
+  await page.keyboard.press('Escape');
+  check(await waitPixel(page, 20, 400, '85,255,85', 50), 'ESC brings the game screen back whole');
+});
+
 // Every file of the data directory with its content, as the module's file system has it.
 const dataFiles = page => page.evaluate(() => {
   const out = {};
