@@ -9,6 +9,7 @@
 #include "platform/internal/graphics_state.h"
 #include "platform/internal/runtime.h"
 #include "platform/internal/runtime_state.h"
+#include "platform/internal/screen.h"
 
 using namespace plat;
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/graphics.h"
+#include "platform/internal/screen.h"
 #include "support.h"
 
 using namespace plat;

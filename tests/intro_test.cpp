@@ -8,6 +8,7 @@
 #include "core/game_state.h"
 #include "core/timing.h"
 #include "platform/internal/keys.h"
+#include "platform/internal/screen.h"
 #include "platform/internal/tone.h"
 #include "platform/platform.h"
 #include "program/program.h"

@@ -9,6 +9,7 @@
 #include "panic/panic.h"
 #include "platform/cp437.h"
 #include "platform/internal/runtime.h"
+#include "platform/internal/screen.h"
 #include "platform/platform.h"
 #include "support.h"
 

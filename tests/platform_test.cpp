@@ -8,6 +8,7 @@
 #include "platform/internal/keys.h"
 #include "platform/internal/png.h"
 #include "platform/internal/runtime_state.h"
+#include "platform/internal/screen.h"
 #include "platform/internal/script.h"
 #include "platform/internal/settings.h"
 #include "platform/internal/tone.h"

@@ -12,6 +12,7 @@
 #include "core/timing.h"
 #include "platform/internal/png.h"
 #include "platform/internal/runtime.h"
+#include "platform/internal/screen.h"
 #include "platform/internal/tone.h"
 #include "platform/platform.h"
 #include "program/program.h"

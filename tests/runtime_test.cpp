@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/internal/keys.h"
+#include "platform/internal/screen.h"
 #include "platform/platform.h"
 #include "support.h"
 

@@ -14,8 +14,9 @@
 #include "core/game_state.h"
 #include "platform/internal/keys.h"
 #include "platform/internal/png.h"
-#include "platform/internal/runtime_state.h"
 #include "platform/internal/runtime.h"
+#include "platform/internal/runtime_state.h"
+#include "platform/internal/screen.h"
 #include "platform/internal/tone.h"
 #include "program/program.h"
 

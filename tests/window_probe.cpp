@@ -14,8 +14,9 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
-#include "platform/platform.h"
 #include "platform/internal/png.h"
+#include "platform/internal/screen.h"
+#include "platform/platform.h"
 
 using namespace plat;
 

@@ -4,10 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/graphics.h"
 #include "platform/cp437.h"
+#include "platform/graphics.h"
 #include "platform/internal/graphics_state.h"
 #include "platform/internal/png.h"
+#include "platform/internal/screen.h"
 
 using namespace plat;
 

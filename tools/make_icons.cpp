@@ -6,8 +6,9 @@
 #include <vector>
 
 #include "core/game_state.h"
-#include "platform/platform.h"
 #include "platform/internal/png.h"
+#include "platform/internal/screen.h"
+#include "platform/platform.h"
 #include "screens/screens.h"
 
 namespace {

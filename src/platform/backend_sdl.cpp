@@ -28,6 +28,7 @@
 #include "platform/internal/keys.h"
 #include "platform/internal/recording.h"
 #include "platform/internal/runtime.h"
+#include "platform/internal/screen.h"
 #include "platform/internal/settings.h"
 #include "platform/internal/tone.h"
 #include "platform/keyboard.h"

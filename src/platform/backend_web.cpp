@@ -19,6 +19,7 @@
 #include "platform/internal/keys.h"
 #include "platform/internal/runtime.h"
 #include "platform/internal/runtime_state.h"
+#include "platform/internal/screen.h"
 #include "platform/keyboard.h"
 
 namespace plat {

@@ -5,6 +5,7 @@
 #include "platform/cp437.h"
 #include "platform/graphics.h"
 #include "platform/internal/runtime_state.h"
+#include "platform/internal/screen.h"
 
 namespace plat {
 

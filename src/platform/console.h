@@ -27,10 +27,4 @@ int wherey();
 void cputs(const char* utf8);
 void putch(int cp437Char);
 
-// For the backends, the screenshots and the tests.
-const ConsoleCell& consoleCell(int column, int row);  // 0-based
-int consoleCursorColumn();                            // 0-based screen position
-int consoleCursorRow();
-std::string consoleRowUtf8(int row);                  // 0-based, trailing blanks kept
-
 }  // namespace plat

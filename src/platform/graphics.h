@@ -80,10 +80,4 @@ void outtextxy(int x, int y, const char* text);
 int textwidth(const char* text);
 int textheight(const char* text);
 
-// For the backends, the screenshots and the tests.
-const std::uint8_t* framebuffer();  // kScreenWidth * kScreenHeight colour numbers, row by row
-void currentPalette(Rgb out[16]);
-bool takeScreenDirty();              // true once after every change of the shown picture
-void markScreenDirty();
-
 }  // namespace plat

@@ -27,6 +27,7 @@
 #include "platform/internal/recording.h"
 #include "platform/internal/runtime.h"
 #include "platform/internal/runtime_state.h"
+#include "platform/internal/screen.h"
 #include "platform/internal/script.h"
 #include "platform/keyboard.h"
 #include "platform/messages.h"
