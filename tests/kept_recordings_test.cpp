@@ -199,6 +199,17 @@ TEST(KeptRecordings, AReplayNeedsTheDataFilesItsRecordingCarries) {
     EXPECT_NE(err.find("entered nothing"), std::string::npos) << err;
     // Both replays set up a data directory of their own and left the one given alone.
     EXPECT_EQ(filesIn(elsewhere), std::vector<std::string>{});
+    // The data directories a replay makes for itself are gone when it ends, also when its
+    // recording turns out to be bad after its data lines.
+    const std::string temp = test::freshDir("temp");
+    setenv("TMPDIR", temp.c_str(), 1);
+    const std::string broken = test::writeFile(temp + "/../broken.rec", test::readFile(recording) + "jump 3\n");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(test::runEntry(programEntry, {"--headless", "--replay", recording, "--data", elsewhere}), 0);
+    EXPECT_EQ(test::runEntry(programEntry, {"--headless", "--replay", broken, "--data", elsewhere}), 2);
+    testing::internal::GetCapturedStderr();
+    unsetenv("TMPDIR");
+    EXPECT_EQ(filesIn(temp), std::vector<std::string>{});
 }
 
 TEST(KeptRecordings, DataFilesComeBackByteForByte) {

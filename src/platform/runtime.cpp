@@ -103,6 +103,14 @@ long long pollCount() { return rt.polls; }
 int run(int argc, char** argv, EntryPoint entry) { return run(argc, argv, std::move(entry), RunHooks{}); }
 
 int run(int argc, char** argv, EntryPoint entry, RunHooks hooks) {
+    // The data directory a replay made for itself goes when the run ends, however it ends.
+    struct RemovedAtTheEnd {
+        std::string path;
+        ~RemovedAtTheEnd() {
+            std::error_code ignored;
+            if (!path.empty()) std::filesystem::remove_all(path, ignored);
+        }
+    } replayDataGone;
     startFreshRuntime();
     rt.hooks = std::move(hooks);
     rt.speaker.logKept = rt.hooks.keepSpeakerLog;
@@ -161,6 +169,7 @@ int run(int argc, char** argv, EntryPoint entry, RunHooks hooks) {
             // of its own from them: the one given is neither read nor changed.
             if (!recorded.data.empty() || rt.opts.watch > 0) {
                 rt.replayDataDir = replayDataDirectory(recorded, why);
+                replayDataGone.path = rt.replayDataDir;
                 if (!rt.replayDataDir.empty()) rt.opts.dataDir = rt.replayDataDir;
             }
         }
@@ -219,10 +228,6 @@ int run(int argc, char** argv, EntryPoint entry, RunHooks hooks) {
         code = kExitOutputFailed;
     }
     if (!rt.opts.replay.empty() && !rt.watchEnded) code = compareReplay(recorded, code);
-    if (!rt.replayDataDir.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(rt.replayDataDir, ignored);
-    }
     if (rt.wav && !rt.wav->finish(rt.vnow)) {
         tellOnce("cannot write " + rt.opts.wav + " (" + std::strerror(errno ? errno : EIO) + ")");
         code = kExitOutputFailed;
