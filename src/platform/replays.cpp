@@ -220,7 +220,11 @@ void finishKeepingGames(int exitCode) {
     // that entered nothing; its recording ends with the run.
     if (whole && lastEnteredLine().empty() && gameEndCount() == 0) {
         std::string text;
-        if (readWhole(dataPath(streamName()), text)) keepLast(text);
+        // Under the best list's lock, as at every game end: two games sharing the directory
+        // take turns at replays/.
+        DataLock lock("besten.dat.lock");
+        if (!lock.held()) tellOnce("cannot keep the recording of the game: another game holds " + dataPath("besten.dat.lock"));
+        else if (readWhole(dataPath(streamName()), text)) keepLast(text);
     } else if (!whole) {
         tellOnce("the recording of this game is lost: cannot write " + dataPath(streamName()) + " (" + why + ")");
     }
