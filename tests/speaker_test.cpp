@@ -256,6 +256,33 @@ TEST(SpeakerPlayer, RestsInASilenceAndTheFirstToneAfterItIsWhole) {
     EXPECT_NEAR(e[1], 0, 200);
 }
 
+TEST(SpeakerPlayer, WhileTheClockStandsTheSpeakerIsSilentAndThenGoesOnWhereItStood) {
+    // A tone of 0.5 s from 0.1 s; the clock stands from 0.3 s to 2.3 s of real time, then goes
+    // on: the tone sounds 0.2 s before and 0.3 s after, each part a lag after its time.
+    SpeakerPlayer player(kRate, kLag);
+    std::vector<float> out, buffer(kBuffer);
+    std::vector<double> askedAt;
+    bool pushedOn = false, pushedOff = false;
+    for (int k = 0; k * kBufferMicros < 3000000; ++k) {
+        const double now = k * kBufferMicros;
+        if (!pushedOn && now >= 100000) player.push({100000, plat::kTimerHz / 1000}, 100000, 1), pushedOn = true;
+        if (now >= 300000 && now < 2300000) player.stand(true, static_cast<std::int64_t>(now));
+        if (now >= 2300000) player.stand(false, static_cast<std::int64_t>(now));
+        // The clock went on at 2.3 s from 0.3 s of its own: the off at 0.6 s comes at 2.6 s.
+        if (!pushedOff && now >= 2600000) player.push({600000, 0}, 2600000, 1), pushedOff = true;
+        player.fill(buffer.data(), kBuffer, static_cast<std::int64_t>(now));
+        out.insert(out.end(), buffer.begin(), buffer.end());
+        askedAt.push_back(now);
+    }
+    const auto s = stretchesOf(out, kRate);
+    ASSERT_EQ(s.size(), 2u);
+    const double ramp = kRate * 0.0015;
+    EXPECT_NEAR(s[0].start * 1e6 / kRate, 100000 + kLag, 50);
+    EXPECT_NEAR(s[0].samples + s[1].samples, 0.5 * kRate + 2 * ramp, 2 * kBuffer);
+    EXPECT_NEAR(s[1].start * 1e6 / kRate, 2300000, kBufferMicros + 30);
+    EXPECT_NEAR(s[1].hz, 1000, 15);
+}
+
 TEST(SpeakerPlayer, AStallBeyondFiveSecondsTakesItsChangesAtOnceAndCountsThem) {
     const auto changes = changesOf(titleLike());
     const Played p = play(changes, 9000000, [](int k, double) { return k == 0 ? 0.0 : 7000000 + k * kBufferMicros; });

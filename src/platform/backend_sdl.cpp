@@ -611,6 +611,17 @@ private:
         player_.catchUp();
     }
 
+    // The window went away (true) or came back: the clock stands meanwhile, and the speaker
+    // falls silent and keeps its place with it.
+    void reportAway(bool away) {
+        {
+            std::lock_guard<std::mutex> lock(audioLock_);
+            player_.stand(away, steadyMicros());
+            audioWake_.notify_one();
+        }
+        events_.reportPause(away);
+    }
+
     // The sound server went away, or the device was pulled: say so once, and look for a new
     // default device every second. SDL's audio is started afresh each time, as its connection
     // to a server that died stays broken.

@@ -143,6 +143,20 @@ bool SpeakerPlayer::mayRest(std::int64_t micros, std::int64_t realMicros) {
     return rest;
 }
 
+void SpeakerPlayer::stand(bool still, std::int64_t realMicros) {
+    if (still == standing_) return;
+    standing_ = still;
+    if (still) {
+        standingSince_ = realMicros;
+        stoodDivisor_ = tone_.divisor();
+        tone_.apply({0, 0});
+        return;
+    }
+    anchorReal_ += realMicros - standingSince_;  // the time stood is no time of the speaker's
+    tone_.apply({0, stoodDivisor_});
+    rested_ = true;
+}
+
 long SpeakerPlayer::takeDropped() {
     const long d = dropped_;
     dropped_ = 0;
@@ -165,6 +179,11 @@ void SpeakerPlayer::fill(float* out, int n, std::int64_t realMicros) {
     // several buffers at once (filling up as it starts), they stand for the same moment.
     at = std::min(at, now);
     deviceTime_ = at + bufferMicros;
+    if (standing_) {  // silent, in its place: only the fade of the tone that was on
+        tone_.render(out, n);
+        stage_.process(out, n);
+        return;
+    }
     if (!anchored_) {  // the speaker was never used
         std::fill(out, out + n, 0.0f);
         started_ = true;

@@ -32,6 +32,7 @@ public:
     void render(float* out, int n);
     // Off and faded out: the samples to come are zero until the next change.
     bool quiet() const { return divisor_ == 0 && amp_ == 0.0; }
+    int divisor() const { return divisor_; }
 
 private:
     int rate_;
@@ -92,6 +93,10 @@ public:
     bool waiting() const { return !queue_.empty(); }
     // How far the stream plays behind its lag now, in virtual microseconds (0 when in step).
     double behind() const { return behind_; }
+    // While the game's clock stands (the window is away), the speaker falls silent and keeps
+    // its place; when the clock goes on, so does the sound, the tone that was on included, as
+    // if no time had passed.
+    void stand(bool still, std::int64_t realMicros);
     // Changes taken at once after a stall beyond kGiveUpMicros since the last call.
     long takeDropped();
     void setOutput(const OutputSettings& settings) { stage_.set(settings); }
@@ -111,6 +116,9 @@ private:
     double behind_ = 0;
     double quietSince_ = 0;  // real time at which the speaker last fell quiet with nothing waiting
     bool rested_ = false;
+    bool standing_ = false;
+    std::int64_t standingSince_ = 0;
+    int stoodDivisor_ = 0;  // the tone that was on when the clock stood
     long dropped_ = 0;
 };
 
