@@ -69,7 +69,11 @@ TEST(Recording, RunsRecordedHeadlessReplayToTheSameOutcome) {
                                   "polls 5\nkey F2\n" + keys({"s", "l", "Enter", "Enter"}) + "polls 5\nkey Esc\n" +
                                   keys({"j"}),
                               {"--warp", "6", "--max-seconds", "600"});
-    for (const std::string& path : {full, lost, menu}) {
+    // A script that gives its keys just before key tests, as the window does.
+    std::string before = record("before-key-tests", "polls 16\nbefore\nkey Up\npolls 8\nbefore\nkey Left\nwait 3000\n",
+                                {"--name", "Tester", "--max-seconds", "20"});
+    EXPECT_NE(test::readFile(before).find("\nbefore\n"), std::string::npos);
+    for (const std::string& path : {full, lost, menu, before}) {
         plat::RecordingHeader h;
         std::string why;
         ASSERT_TRUE(plat::readRecordingHeader(path, h, why)) << why;
@@ -179,6 +183,18 @@ TEST(Recording, TheGoldenScreensLocateADrawingThatWentOtherwiseAtItsKey) {
     const int alikeLine = std::atoi(err.c_str() + alike + 6);
     EXPECT_LT(alikeLine, line);
     EXPECT_TRUE(plat::readPng(dir + "/replay-line-" + std::to_string(alikeLine) + "-alike.png", w, h, rgb)) << err;
+}
+
+TEST(Recording, WithoutAScreenAReplayIsNoMismatch) {
+    // The run says once that there is no screen and ends as such a run does; it never played,
+    // so it went no otherwise than recorded.
+    testing::internal::CaptureStderr();
+    const int code = test::runEntry(programEntry, {"--no-display", "--replay", fixture("lost-at-picture-3.rec"), "--data",
+                                                   test::freshDir("no-screen-replay")});
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, 0) << err;
+    EXPECT_EQ(err.find("otherwise"), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
 }
 
 TEST(Recording, AHeaderOptionIsCheckedAsOnTheCommandLine) {

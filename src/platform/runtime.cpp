@@ -227,7 +227,9 @@ int run(int argc, char** argv, EntryPoint entry, RunHooks hooks) {
         tellOnce("cannot write " + rt.opts.record + " whole");
         code = kExitOutputFailed;
     }
-    if (!rt.opts.replay.empty() && !rt.watchEnded) code = compareReplay(recorded, code);
+    // Without a screen the replay never played (the program said so and ended): nothing to
+    // compare.
+    if (!rt.opts.replay.empty() && !rt.watchEnded && rt.backend->hasDisplay()) code = compareReplay(recorded, code);
     if (rt.wav && !rt.wav->finish(rt.vnow)) {
         tellOnce("cannot write " + rt.opts.wav + " (" + std::strerror(errno ? errno : EIO) + ")");
         code = kExitOutputFailed;

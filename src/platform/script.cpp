@@ -195,18 +195,19 @@ void ScriptRunner::advance(ScriptEvent event) {
                 break;
             case ScriptCommand::Before: block_ = BeforeTest; break;
             case ScriptCommand::Exit: exitProgram(static_cast<int>(c.number));
-            default: execute(c); break;
+            default: execute(c, event); break;
         }
     }
 }
 
-void ScriptRunner::execute(const ScriptCommand& c) {
+void ScriptRunner::execute(const ScriptCommand& c, ScriptEvent event) {
     switch (c.kind) {
         case ScriptCommand::Key:
         case ScriptCommand::Type:
-            // Given at this very moment, and noted in a recording like a key typed in the window.
+            // Given at this very moment, and noted in a recording like a key typed in the window:
+            // one given just before a key test is noted as such, so the replay gives it there too.
             for (auto k : c.keys) holdKey(k);
-            releaseHeldKeys();
+            releaseHeldKeys(event == ScriptEvent::BeforeTest);
             break;
         case ScriptCommand::Shot: writeShot(c.file, c.line); break;
         case ScriptCommand::Text: writeTextShot(c.file, c.line); break;

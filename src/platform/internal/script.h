@@ -69,7 +69,7 @@ public:
 private:
     enum Block { None, Time, IdleWait, Polls, BeforeTest };
     bool satisfied(ScriptEvent event) const;
-    void execute(const ScriptCommand& c);
+    void execute(const ScriptCommand& c, ScriptEvent event);
     void readNext();
 
     std::unique_ptr<std::istream> in_;
