@@ -306,7 +306,8 @@ TEST(KeptRecordings, WatchingAnEntryPlaysItAndChangesNoFileOfTheDataDirectory) {
     EXPECT_EQ(test::runEntry(programEntry, {"--headless", "--watch", "1", "--data", test::freshDir("empty")}), 2);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("place 3 of the best list (-5 Alt 1.1.1990) has no recording"), std::string::npos) << err;
-    EXPECT_NE(err.find("cannot read " + test::scratchRoot() + "/empty/besten.dat"), std::string::npos) << err;
+    EXPECT_NE(err.find("the best list in " + test::scratchRoot() + "/empty/besten.dat has no place 1"), std::string::npos)
+        << err;
 }
 
 TEST(KeptRecordings, TheIndexFollowsTheBestList) {
@@ -323,4 +324,12 @@ TEST(KeptRecordings, TheIndexFollowsTheBestList) {
     EXPECT_EQ(lines(test::readFile(dir + "/besten.dat"))[0], "0 Wurmfreund_Nr1. 24 12 1989");
     EXPECT_EQ(filesIn(dir + "/replays"), (std::vector<std::string>{"index"}));
     EXPECT_EQ(test::readFile(dir + "/replays/index"), "");
+}
+
+TEST(KeptRecordings, AFreshDataDirectoryHoldsNoResultsToVerify) {
+    // No best list yet is an empty one, not a bad data directory.
+    const Verified v = verify(test::freshDir("verify-fresh"));
+    EXPECT_EQ(v.code, 0) << v.err;
+    EXPECT_NE(v.out.find("the best list holds no results"), std::string::npos) << v.out;
+    EXPECT_EQ(v.err, "");
 }

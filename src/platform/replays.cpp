@@ -281,6 +281,8 @@ bool wholeNumber(const std::string& s) {
 // entry edited after its game is still tied to the recording that tells what it was.
 bool readEntries(std::vector<ListEntry>& entries, std::vector<IndexLine>& index, std::string& why) {
     std::string text;
+    // No best list yet (a fresh data directory) holds no results, as the game reads it.
+    if (!exists("besten.dat")) return true;
     if (!readWhole(dataPath("besten.dat"), text)) {
         why = "cannot read " + dataPath("besten.dat") + " (" + std::strerror(errno ? errno : EIO) + ")";
         return false;
