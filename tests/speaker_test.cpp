@@ -241,18 +241,20 @@ TEST(SpeakerPlayer, PlaysALagBehindTheClockAndComesBackInStepAfterAStall) {
 }
 
 TEST(SpeakerPlayer, RestsInASilenceAndTheFirstToneAfterItIsWhole) {
-    // Two tones four seconds apart: between them the device asks for nothing after a short
-    // while, and the second tone, which wakes it, is played whole a lag after its time.
-    const std::vector<Tone> tones{{200000, 50000, 800}, {4300000, 30000, 1200}};
+    // Two tones four seconds apart, the first after 0.6 s of silence: before it and between
+    // them the device asks for nothing after a short while, and each tone, which wakes it, is
+    // played whole a lag after its time.
+    const std::vector<Tone> tones{{600000, 50000, 800}, {4300000, 30000, 1200}};
     const auto changes = changesOf(tones);
     const auto exact = exactRendering(changes, 5000000);
     const Played p = play(changes, 5000000, onTime, 100000);
     expectEveryToneWhole(exact, p, "rest");
     long asksInSilence = 0;
-    for (double t : p.askedAt) asksInSilence += t > 600000 && t < 4300000;
+    for (double t : p.askedAt) asksInSilence += (t > 150000 && t < 600000) || (t > 1000000 && t < 4300000);
     EXPECT_EQ(asksInSilence, 0);
     const auto e = onsetErrors(exact, p);
     ASSERT_EQ(e.size(), 2u);
+    EXPECT_NEAR(e[0], 0, 200);
     EXPECT_NEAR(e[1], 0, 200);
 }
 

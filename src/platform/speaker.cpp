@@ -186,8 +186,8 @@ void SpeakerPlayer::fill(float* out, int n, std::int64_t realMicros) {
     }
     if (!anchored_) {  // the speaker was never used
         std::fill(out, out + n, 0.0f);
+        if (!started_) quietSince_ = now;
         started_ = true;
-        quietSince_ = now;
         return;
     }
     const double step = speed_ * 1e6 / rate_;
