@@ -26,25 +26,34 @@ namespace plat {
 
 namespace {
 
-// The page's keys and its tab's comings and goings go to the backend of the running program.
-BackendEvents* pageEvents = nullptr;
-// A recording plays (a replay, or one watched): the page's keys do not reach the game, and ESC
-// ends the watching.
-bool pagePlaysRecording = false, pageWatches = false;
-long long keysPushed = 0;
+class WebBackend;
+// The page's keys and its tab's comings and goings go to the backend of the running program:
+// the page's one way in.
+WebBackend* page = nullptr;
 
 constexpr int kTextRows = kConsoleRows * 16;  // the text screen: 640x400
 
 class WebBackend : public Backend {
 public:
-    WebBackend(const Options& o, BackendEvents& events) : mute_(o.mute) {
-        pageEvents = &events;
-        pagePlaysRecording = !o.replay.empty();
-        pageWatches = o.watch > 0;
+    WebBackend(const Options& o, BackendEvents& events)
+        : events_(events), playsRecording_(!o.replay.empty()), watches_(o.watch > 0), mute_(o.mute) {
+        page = this;
         rgba_.assign(static_cast<size_t>(kScreenWidth) * kScreenHeight, 0);
         shown_.assign(static_cast<size_t>(kScreenWidth) * kScreenHeight, 0);
     }
-    ~WebBackend() override { pageEvents = nullptr; }
+    ~WebBackend() override { page = nullptr; }
+
+    // A recording plays (a replay, or one watched): the page's keys do not reach the game, and
+    // ESC ends the watching.
+    void pushPageKey(std::uint16_t code) {
+        if (playsRecording_) {
+            if (watches_ && code == 0x011B) events_.requestQuit(BackendEvents::Quit::WatchingEnded);
+            return;
+        }
+        events_.pushKey(code);
+        ++keysPushed_;
+    }
+    void reportAway(bool hidden) { events_.reportPause(hidden); }
     bool hasDisplay() const override { return true; }
     bool realTime() const override { return true; }
     std::int64_t realMicros() override { return static_cast<std::int64_t>(emscripten_get_now() * 1000.0); }
@@ -62,9 +71,9 @@ public:
     }
 
     void sleepUntil(std::int64_t micros, bool wakeOnInput) override {
-        const long long pushedBefore = keysPushed;
+        const long long pushedBefore = keysPushed_;
         for (;;) {
-            if (wakeOnInput && keysPushed != pushedBefore) return;
+            if (wakeOnInput && keysPushed_ != pushedBefore) return;
             const std::int64_t left = micros - realMicros();
             if (left <= 0) return;
             emscripten_sleep(static_cast<unsigned>(std::max<std::int64_t>(1, std::min<std::int64_t>(left / 1000, 50))));
@@ -119,6 +128,9 @@ private:
         if (changed) EM_ASM({ Module.nelaviShow($0, 0, $1, 1); }, rgba_.data(), kTextRows);
     }
 
+    BackendEvents& events_;
+    bool playsRecording_, watches_;
+    long long keysPushed_ = 0;
     bool mute_;
     bool shownGraphics_ = false;
     std::uint32_t lut_[16] = {};
@@ -128,13 +140,7 @@ private:
 };
 
 void pushPageKey(std::uint16_t code) {
-    if (!pageEvents) return;
-    if (pagePlaysRecording) {
-        if (pageWatches && code == 0x011B) pageEvents->requestQuit(BackendEvents::Quit::WatchingEnded);
-        return;
-    }
-    pageEvents->pushKey(code);
-    ++keysPushed;
+    if (page) page->pushPageKey(code);
 }
 
 }  // namespace
@@ -156,7 +162,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int nelavi_cp437(int codePoint) { return plat::c
 
 // The page tells when its tab is hidden (the clock stands still) and shown again.
 extern "C" EMSCRIPTEN_KEEPALIVE void nelavi_away(int hidden) {
-    if (plat::pageEvents) plat::pageEvents->reportPause(hidden != 0);
+    if (plat::page) plat::page->reportAway(hidden != 0);
 }
 
 // The game state as the automation's `state` command writes it (JSON), for the page's tests.
