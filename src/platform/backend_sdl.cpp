@@ -281,6 +281,9 @@ constexpr std::uint16_t kCursorKeys[4] = {0x4800, 0x5000, 0x4B00, 0x4D00};
 constexpr std::uint16_t kEscKey = 0x011B;
 // A third of the stick's way from the middle.
 constexpr int kStickDeadZone = 11000;
+// A pause up to this long is slept in one go; the input that came meanwhile is brought in
+// after it.
+constexpr std::int64_t kShortSleepMicros = 12000;
 // The text cursor is on and off for this long each.
 constexpr std::int64_t kBlinkMicros = 266667;
 
@@ -554,9 +557,11 @@ public:
                 pumpEvents();
                 return;
             }
-            if (left > 2000) {
+            if (left > kShortSleepMicros) {
                 SDL_WaitEventTimeout(nullptr, static_cast<int>((left - 1000) / 1000));
             } else {
+                // A short pause (the tones of the title are a few milliseconds each) is one
+                // exact sleep: waiting for events first would wake twice for it.
                 std::this_thread::sleep_for(std::chrono::microseconds(left));
             }
         }
