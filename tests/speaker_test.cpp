@@ -260,29 +260,43 @@ TEST(SpeakerPlayer, RestsInASilenceAndTheFirstToneAfterItIsWhole) {
 
 TEST(SpeakerPlayer, WhileTheClockStandsTheSpeakerIsSilentAndThenGoesOnWhereItStood) {
     // A tone of 0.5 s from 0.1 s; the clock stands from 0.3 s to 2.3 s of real time, then goes
-    // on: the tone sounds 0.2 s before and 0.3 s after, each part a lag after its time.
-    SpeakerPlayer player(kRate, kLag);
-    std::vector<float> out, buffer(kBuffer);
-    std::vector<double> askedAt;
-    bool pushedOn = false, pushedOff = false;
-    for (int k = 0; k * kBufferMicros < 3000000; ++k) {
-        const double now = k * kBufferMicros;
-        if (!pushedOn && now >= 100000) player.push({100000, plat::kTimerHz / 1000}, 100000, 1), pushedOn = true;
-        if (now >= 300000 && now < 2300000) player.stand(true, static_cast<std::int64_t>(now));
-        if (now >= 2300000) player.stand(false, static_cast<std::int64_t>(now));
-        // The clock went on at 2.3 s from 0.3 s of its own: the off at 0.6 s comes at 2.6 s.
-        if (!pushedOff && now >= 2600000) player.push({600000, 0}, 2600000, 1), pushedOff = true;
-        player.fill(buffer.data(), kBuffer, static_cast<std::int64_t>(now));
-        out.insert(out.end(), buffer.begin(), buffer.end());
-        askedAt.push_back(now);
+    // on: the tone sounds 0.2 s before and 0.3 s after, each part a lag after its time. The
+    // device rests while the clock stands, as the window's does, and wakes when the clock goes
+    // on with the tone still on.
+    for (const bool rests : {false, true}) {
+        SpeakerPlayer player(kRate, kLag);
+        Played p;
+        std::vector<float> buffer(kBuffer);
+        bool pushedOn = false, pushedOff = false, resting = false;
+        for (int k = 0; k * kBufferMicros < 3000000; ++k) {
+            const double now = k * kBufferMicros;
+            const auto real = static_cast<std::int64_t>(now);
+            if (!pushedOn && now >= 100000) player.push({100000, plat::kTimerHz / 1000}, 100000, 1), pushedOn = true;
+            if (now >= 300000 && now < 2300000) player.stand(true, real);
+            if (now >= 2300000) player.stand(false, real);
+            // The clock went on at 2.3 s from 0.3 s of its own: the off at 0.6 s comes at 2.6 s.
+            if (!pushedOff && now >= 2600000) player.push({600000, 0}, 2600000, 1), pushedOff = true;
+            if (resting && !player.hasSound()) continue;  // asleep until there is something to play
+            resting = false;
+            if (rests && player.mayRest(100000, real)) {
+                resting = true;
+                continue;
+            }
+            player.fill(buffer.data(), kBuffer, real);
+            p.samples.insert(p.samples.end(), buffer.begin(), buffer.end());
+            p.askedAt.push_back(now);
+        }
+        const auto s = stretchesOf(p.samples, kRate);
+        ASSERT_EQ(s.size(), 2u) << rests;
+        const double ramp = kRate * 0.0015;
+        EXPECT_NEAR(p.timeOf(s[0].start), 100000 + kLag, 50) << rests;
+        EXPECT_NEAR(s[0].samples + s[1].samples, 0.5 * kRate + 2 * ramp, 2 * kBuffer) << rests;
+        EXPECT_NEAR(p.timeOf(s[1].start), 2300000, kBufferMicros + 30) << rests;
+        EXPECT_NEAR(s[1].hz, 1000, 15) << rests;
+        if (rests) {
+            EXPECT_LT(p.askedAt.size(), 3000000 / kBufferMicros / 2) << "it did not rest";
+        }
     }
-    const auto s = stretchesOf(out, kRate);
-    ASSERT_EQ(s.size(), 2u);
-    const double ramp = kRate * 0.0015;
-    EXPECT_NEAR(s[0].start * 1e6 / kRate, 100000 + kLag, 50);
-    EXPECT_NEAR(s[0].samples + s[1].samples, 0.5 * kRate + 2 * ramp, 2 * kBuffer);
-    EXPECT_NEAR(s[1].start * 1e6 / kRate, 2300000, kBufferMicros + 30);
-    EXPECT_NEAR(s[1].hz, 1000, 15);
 }
 
 TEST(SpeakerPlayer, AStallBeyondFiveSecondsTakesItsChangesAtOnceAndCountsThem) {

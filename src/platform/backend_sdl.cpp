@@ -655,7 +655,7 @@ private:
         std::unique_lock<std::mutex> lock(b->audioLock_);
         if (!b->audioClosing_ && b->player_.mayRest(kRestAfterMicros, steadyMicros()))
             b->audioWake_.wait_for(lock, std::chrono::seconds(2),
-                                   [b] { return b->player_.waiting() || b->audioClosing_; });
+                                   [b] { return b->player_.hasSound() || b->audioClosing_; });
         b->player_.fill(reinterpret_cast<float*>(stream), bytes / static_cast<int>(sizeof(float)), steadyMicros());
     }
 

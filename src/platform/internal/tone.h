@@ -90,7 +90,8 @@ public:
     // with nothing waiting for `micros` of real time or more. The device may then stop asking
     // until the next push; the buffer it asks for after that starts the mapping afresh.
     bool mayRest(std::int64_t micros, std::int64_t realMicros);
-    bool waiting() const { return !queue_.empty(); }
+    // Something to play: a change waiting, or a tone on (as after the clock stood).
+    bool hasSound() const { return !queue_.empty() || !tone_.quiet(); }
     // How far the stream plays behind its lag now, in virtual microseconds (0 when in step).
     double behind() const { return behind_; }
     // While the game's clock stands (the window is away), the speaker falls silent and keeps
