@@ -148,32 +148,34 @@ TEST(Presentation, TheShownRowsAreThePaletteLookupOfTheFramebuffer) {
 
 namespace {
 
-// The screen checks of a replay go on from the rows that stayed as they were: the checksum of
-// each screen of a sequence must be the one the screen gets when hashed afresh.
-TEST(Presentation, AScreenChecksumGoingOnFromUnchangedRowsIsTheFreshOne) {
+// The screen checks of a replay: every change of what is shown changes the checksum, and the
+// same screen gives the same one.
+TEST(Presentation, AScreenChecksumTellsEveryChangeOfTheShownScreen) {
     std::mt19937 rng(9);
     initgraph();
     randomPicture(rng);
     const struct {
         const char* what;
         std::function<void()> change;
+        bool changes;
     } kSteps[] = {
-        {"first screen", [] {}},
-        {"nothing changed", [] {}},
-        {"the bottom row", [] { putpixel(5, 479, YELLOW); }},
-        {"the top row", [] { putpixel(600, 0, GREEN); }},
-        {"the middle", [] { setfillstyle(SOLID_FILL, RED); bar(100, 200, 300, 260); }},
-        {"back as before", [] { setfillstyle(SOLID_FILL, BLACK); bar(100, 200, 300, 260); }},
-        {"the background colour", [] { setbkcolor(BLUE); }},
-        {"text mode", [] { restorecrtmode(); }},
-        {"graphics again", [] { initgraph(); }},
+        {"first screen", [] {}, true},
+        {"nothing changed", [] {}, false},
+        {"the bottom right pixel", [] { putpixel(639, 479, getpixel(639, 479) ^ 1); }, true},
+        {"the top left pixel", [] { putpixel(0, 0, getpixel(0, 0) ^ 8); }, true},
+        {"the middle", [] { setfillstyle(SOLID_FILL, RED); bar(100, 200, 300, 260); }, true},
+        {"the background colour", [] { setbkcolor(BLUE); }, true},
+        {"text mode", [] { restorecrtmode(); }, true},
+        {"a character's colour", [] { textcolor(YELLOW); cputs("x"); }, true},
+        {"graphics again", [] { initgraph(); }, true},
     };
+    std::uint64_t before = 0;
     for (const auto& step : kSteps) {
         step.change();
-        const std::uint64_t goingOn = screenChecksum(captureScreen());
-        rt.checksums = ScreenChecksums{};
-        const std::uint64_t fresh = screenChecksum(captureScreen());
-        EXPECT_EQ(goingOn, fresh) << step.what;
+        const std::uint64_t sum = screenChecksum();
+        EXPECT_EQ(sum, screenChecksum()) << step.what;
+        EXPECT_EQ(sum != before, step.changes) << step.what;
+        before = sum;
     }
 }
 

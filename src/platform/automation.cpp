@@ -81,12 +81,13 @@ std::string clockText(long long seconds) {
 // what differs and its own code.
 void checkScreen(std::uint64_t expected, int line) {
     if (rt.opts.replay.empty() || !rt.screenDiffers.empty()) return;
-    ShownScreen now = captureScreen();
-    if (screenChecksum(now) == expected) {
-        rt.lastAlikeScreen = std::move(now);
+    if (screenChecksum() == expected) {
+        // Kept, in the same memory each time, for the picture of a later difference.
+        keepScreen(rt.lastAlikeScreen);
         rt.lastAlikeLine = line;
         return;
     }
+    const ShownScreen now = captureScreen();
     // The first screen that went otherwise, and the last that did not, for a person to open.
     const std::string stem = "replay-line-" + std::to_string(line);
     std::string& said = rt.screenDiffers;
@@ -97,7 +98,7 @@ void checkScreen(std::uint64_t expected, int line) {
     if (rt.lastAlikeLine) {
         const std::string alike = shotPath("replay-line-" + std::to_string(rt.lastAlikeLine) + "-alike.png");
         said += ", the last screen as recorded (line " + std::to_string(rt.lastAlikeLine) + ") in " + alike;
-        if (!writeScreenPng(alike, rt.lastAlikeScreen)) said += " (which could not be written)";
+        if (!writeScreenPng(alike, shownOf(rt.lastAlikeScreen))) said += " (which could not be written)";
     }
     said += ")";
 }

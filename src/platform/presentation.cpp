@@ -215,12 +215,12 @@ void lookupRow(LookupPath path, const std::uint8_t* src, std::uint32_t* dst, int
     lookupPairs(src, dst, n, pairTable(lut));
 }
 
-void renderGraphicsRows(std::uint32_t* argb, int pitch, int first, int last) {
-    Rgb pal[16];
-    currentPalette(pal);
+namespace {
+
+// Rows of colour numbers `fb` in the palette `pal` as 32-bit pixels.
+void renderPixels(const std::uint8_t* fb, const Rgb pal[16], std::uint32_t* argb, int pitch, int first, int last) {
     std::uint32_t lut[16];
     for (int i = 0; i < 16; ++i) lut[i] = 0xFF000000u | pal[i].r << 16 | pal[i].g << 8 | pal[i].b;
-    const std::uint8_t* fb = framebuffer();
     const LookupPath path = fastestPath();
     if (path != LookupPath::Portable) {
         for (int y = first; y <= last; ++y)
@@ -230,6 +230,36 @@ void renderGraphicsRows(std::uint32_t* argb, int pitch, int first, int last) {
     const std::uint64_t* pairs = pairTable(lut);
     for (int y = first; y <= last; ++y)
         lookupPairs(fb + y * kScreenWidth, argb + static_cast<std::ptrdiff_t>(y) * pitch, kScreenWidth, pairs);
+}
+
+}  // namespace
+
+void renderGraphicsRows(std::uint32_t* argb, int pitch, int first, int last) {
+    Rgb pal[16];
+    currentPalette(pal);
+    renderPixels(framebuffer(), pal, argb, pitch, first, last);
+}
+
+void keepScreen(KeptScreen& kept) {
+    kept.graphics = inGraphicsMode();
+    if (!kept.graphics) {
+        captureScreenInto(kept.shown);
+        return;
+    }
+    const std::size_t n = static_cast<std::size_t>(kScreenWidth) * kScreenHeight;
+    kept.pixels.resize(n);
+    std::memcpy(kept.pixels.data(), framebuffer(), n);
+    currentPalette(kept.palette);
+}
+
+ShownScreen shownOf(const KeptScreen& kept) {
+    if (!kept.graphics) return kept.shown;
+    ShownScreen s;
+    s.width = kScreenWidth;
+    s.height = kScreenHeight;
+    s.argb.resize(static_cast<std::size_t>(s.width) * s.height);
+    renderPixels(kept.pixels.data(), kept.palette, s.argb.data(), s.width, 0, kScreenHeight - 1);
+    return s;
 }
 
 void renderScreen(std::uint32_t* argb, int pitch, bool showCursor) {
@@ -265,40 +295,53 @@ std::string consoleTextDump() {
 
 ShownScreen captureScreen() {
     ShownScreen s;
+    captureScreenInto(s);
+    return s;
+}
+
+void captureScreenInto(ShownScreen& s) {
     s.width = shownWidth();
     s.height = shownHeight();
     s.argb.resize(static_cast<size_t>(s.width) * s.height);
     renderScreen(s.argb.data(), s.width, false);
-    return s;
 }
 
-std::uint64_t screenChecksum(const ShownScreen& screen) {
-    // FNV-1a over the size and the pixels as they are shown. The hash runs through the rows in
-    // order, so the state after each row of the screen hashed last is kept: rows at the top that
-    // are as they were then are passed over with a comparison, and the hash goes on from there.
-    ScreenChecksums& c = rt.checksums;
-    std::uint64_t h = 0xcbf29ce484222325ull;
-    auto mix = [&h](std::uint64_t v) { h = (h ^ v) * 0x100000001b3ull; };
-    mix(static_cast<std::uint64_t>(screen.width) << 32 | static_cast<std::uint32_t>(screen.height));
-    const std::size_t w = static_cast<std::size_t>(screen.width);
-    int y = 0;
-    if (c.width == screen.width && c.height == screen.height && c.argb.size() == screen.argb.size()) {
-        while (y < screen.height &&
-               std::memcmp(c.argb.data() + y * w, screen.argb.data() + y * w, w * sizeof(std::uint32_t)) == 0)
-            ++y;
-        if (y > 0) h = c.afterRow[y - 1];
+std::uint64_t screenChecksum() {
+    // What decides the pixels shown: the mode, the palette as shown, and the framebuffer's
+    // colour numbers (or the text console's cells). Eight lanes of xor and multiply over eight
+    // bytes at a time keep the processor busy, so a replay's check at each key costs a few
+    // microseconds; the lanes are mixed and folded by FNV-1a at the end.
+    constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ull;
+    std::uint64_t lane[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    auto step = [](std::uint64_t h, std::uint64_t v) { return (h ^ v) * kMul; };
+    auto bytes = [&](const std::uint8_t* p, std::size_t n) {
+        std::size_t i = 0;
+        for (; i + 64 <= n; i += 64)
+            for (int k = 0; k < 8; ++k) {
+                std::uint64_t v;
+                std::memcpy(&v, p + i + 8 * k, 8);
+                lane[k] = step(lane[k], v);
+            }
+        for (; i < n; ++i) lane[0] = step(lane[0], p[i]);
+    };
+    const bool graphics = inGraphicsMode();
+    if (graphics) {
+        bytes(framebuffer(), static_cast<std::size_t>(kScreenWidth) * kScreenHeight);
+        Rgb pal[16];
+        currentPalette(pal);
+        bytes(reinterpret_cast<const std::uint8_t*>(pal), sizeof pal);
     } else {
-        c.width = screen.width;
-        c.height = screen.height;
-        c.argb.assign(screen.argb.size(), 0);
-        c.afterRow.assign(static_cast<std::size_t>(screen.height), 0);
+        for (int r = 0; r < kConsoleRows; ++r)
+            for (int c = 0; c < kConsoleColumns; ++c) {
+                const ConsoleCell& cell = consoleCell(c, r);
+                const std::uint8_t three[3] = {cell.ch, cell.fg, cell.bg};
+                bytes(three, 3);
+            }
     }
-    for (; y < screen.height; ++y) {
-        const std::uint32_t* row = screen.argb.data() + y * w;
-        for (std::size_t x = 0; x < w; ++x) mix(row[x]);
-        c.afterRow[y] = h;
-        std::memcpy(c.argb.data() + y * w, row, w * sizeof(std::uint32_t));
-    }
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    auto fold = [&h](std::uint64_t v) { h = (h ^ v) * 0x100000001b3ull; };
+    fold(graphics ? 1 : 0);
+    for (std::uint64_t l : lane) fold(l ^ (l >> 29));
     return h;
 }
 

@@ -163,7 +163,7 @@ void releaseHeldKeys(bool beforeTest) {
             // the key where it begins.
             char sum[32];
             std::snprintf(sum, sizeof sum, "# screen %016llx",
-                          static_cast<unsigned long long>(screenChecksum(captureScreen())));
+                          static_cast<unsigned long long>(screenChecksum()));
             line(sum);
             line("key " + keyText(code));
         }

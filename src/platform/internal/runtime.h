@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/graphics.h"
 #include "platform/internal/backend.h"
 #include "platform/run.h"
 
@@ -51,13 +52,26 @@ void checkScreen(std::uint64_t expected, int line);
 void renderScreen(std::uint32_t* argb, int pitchPixels, bool showCursor);
 // The screen as it is shown, as a PNG file; false when it could not be written.
 bool writeScreenPng(const std::string& path);
-// The screen as it is shown, kept: for a checksum, or a PNG written later.
+// The screen as it is shown, kept for a PNG written later.
 struct ShownScreen {
     int width = 0, height = 0;
     std::vector<std::uint32_t> argb;
 };
 ShownScreen captureScreen();
-std::uint64_t screenChecksum(const ShownScreen& screen);
+// A screen kept at little cost (graphics mode: its colour numbers and palette), turned into
+// pixels only when a picture of it is wanted.
+struct KeptScreen {
+    bool graphics = false;
+    std::vector<std::uint8_t> pixels;
+    Rgb palette[16] = {};
+    ShownScreen shown;  // text mode
+};
+void keepScreen(KeptScreen& kept);
+ShownScreen shownOf(const KeptScreen& kept);
+// Into `screen`, reusing its memory.
+void captureScreenInto(ShownScreen& screen);
+// A checksum of what decides the screen shown: alike screens, alike sums.
+std::uint64_t screenChecksum();
 bool writeScreenPng(const std::string& path, const ShownScreen& screen);
 // Rows first..last of the graphics screen only (graphics mode), into rows of `argb` by the
 // same numbers.

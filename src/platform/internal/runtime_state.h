@@ -115,11 +115,6 @@ struct RecordingState {
 };
 
 // The screen hashed last, and the hash's state after each of its rows.
-struct ScreenChecksums {
-    int width = 0, height = 0;
-    std::vector<std::uint32_t> argb;
-    std::vector<std::uint64_t> afterRow;
-};
 
 struct Runtime {
     RunHooks hooks;  // what the caller of run gave
@@ -141,7 +136,7 @@ struct Runtime {
     std::unique_ptr<WavStream> wav;
     // A replay's screen checks: the last screen that was as recorded, and what the first that
     // was not is told as (empty while all were alike).
-    ShownScreen lastAlikeScreen;
+    KeptScreen lastAlikeScreen;
     int lastAlikeLine = 0;
     std::string screenDiffers;
     std::string replayDataDir;  // the data directory a replay set up from its recording, removed at the end
@@ -162,7 +157,6 @@ struct Runtime {
     DriveState drives;
     ImageMemory imageMemory;
     RecordingState recording;
-    ScreenChecksums checksums;
 };
 // The runtime of the run going on, or of the test.
 extern Runtime rt;
