@@ -502,6 +502,7 @@ public:
     void pumpEvents() override {
         if (!ok_) return;
         if (reopenAt_ && steadyMicros() >= reopenAt_) lookForSoundAgain();
+        if (audio_) tellDroppedTones();
         if (titleUntil_ && steadyMicros() > titleUntil_) {
             SDL_SetWindowTitle(window_, "Nelavi, das Apfelwürmchen");
             titleUntil_ = 0;
@@ -625,6 +626,19 @@ private:
             audioWake_.notify_one();
         }
         events_.reportPause(away);
+    }
+
+    // Changes the player had to take at once after the device stalled for seconds: said once
+    // for each such stall.
+    void tellDroppedTones() {
+        long dropped;
+        {
+            std::lock_guard<std::mutex> lock(audioLock_);
+            dropped = player_.takeDropped();
+        }
+        if (dropped > 0)
+            std::fprintf(stderr, "nelavi: the sound device stood still for more than %lld s; %ld speaker changes of that time were not played\n",
+                         static_cast<long long>(SpeakerPlayer::kGiveUpMicros / 1000000), dropped);
     }
 
     // The sound server went away, or the device was pulled: say so once, and look for a new
