@@ -168,3 +168,92 @@ TEST(Executable, AScriptThatRunsOutEndsWithThreeAndFilesThatCannotBeWrittenWithF
     EXPECT_EQ(lines(ro.err), 1) << ro.err;
     EXPECT_NE(ro.err.find("will not be kept"), std::string::npos) << ro.err;
 }
+
+namespace {
+
+// A process id that no process has now: a child that has ended.
+pid_t deadPid() {
+    pid_t pid = fork();
+    if (pid == 0) _exit(0);
+    waitpid(pid, nullptr, 0);
+    return pid;
+}
+
+bool anyTemporaryIn(const std::string& dir) {
+    for (const auto& name : filesIn(dir))
+        if (name.find(".tmp") != std::string::npos) return true;
+    return false;
+}
+
+}  // namespace
+
+// A start that writes nothing removes what runs killed while they wrote left behind, for
+// every file the game writes; a temporary of a run that still lives, and files that are none
+// of the game's, stay.
+TEST(Executable, AStartRemovesTheTemporariesOfDeadRunsEvenWhenItWritesNothing) {
+    std::string dir = workDir("exe-stray");
+    const std::string data = dir + "/../data", config = dir + "/../config/nelavi";
+    fs::create_directories(data);
+    fs::create_directories(config);
+    test::writeFile(dir + "/../play.txt", "wait 1000\n");
+    test::writeFile(data + "/besten.dat", "500 Anna 01 02 1991\n");
+    test::writeFile(config + "/settings", "volume 40\n");
+    const std::string dead = std::to_string(deadPid()), alive = std::to_string(getpid());
+    const std::vector<std::string> stray = {"besten.dat.tmp" + dead, "gesamt.spl.tmp" + dead, "Otto.spl.tmp" + dead,
+                                            "nelavi-001.png.tmp" + dead};
+    const std::vector<std::string> kept = {"besten.dat.tmp" + alive, "notes.txt.tmp" + dead, "besten.dat.tmpx"};
+    for (const auto& name : stray) test::writeFile(data + "/" + name, "half");
+    for (const auto& name : kept) test::writeFile(data + "/" + name, "other");
+    test::writeFile(config + "/settings.tmp" + dead, "half");
+    // Headless: the data directory; without a display the window game reads its settings only.
+    Outcome r = runExecutable({"--headless", "--script", "../play.txt", "--data", data}, dir);
+    EXPECT_EQ(r.code, 3) << r.err;
+    Outcome w = runExecutable({"--data", data}, dir, {"PATH=/usr/bin:/bin", "XDG_CONFIG_HOME=" + config + "/.."});
+    EXPECT_EQ(w.code, 0) << w.err;
+    for (const auto& name : stray) EXPECT_FALSE(fs::exists(data + "/" + name)) << name;
+    for (const auto& name : kept) EXPECT_TRUE(fs::exists(data + "/" + name)) << name;
+    EXPECT_FALSE(fs::exists(config + "/settings.tmp" + dead));
+    EXPECT_EQ(test::readFile(data + "/besten.dat"), "500 Anna 01 02 1991\n");
+    EXPECT_EQ(test::readFile(config + "/settings"), "volume 40\n");
+}
+
+// Under a file-size limit (ulimit -f 0) a write fails as on a full disk: one line, no
+// temporary left, and play goes on to the script's end. What the program says goes through a
+// pipe, which the limit does not bound.
+TEST(Executable, AFileSizeLimitIsAWriteThatFailsNotACrash) {
+    std::string dir = workDir("exe-fsize");
+    test::writeFile(dir + "/../play.txt", "wait 3000\n");
+    fs::create_directories(dir + "/../data");
+    const std::string command = "cd '" + dir + "' && (ulimit -f 0; exec env -i PATH=/usr/bin:/bin '" NELAVI_EXECUTABLE
+                                "' --headless --script ../play.txt --data ../data) 2>&1; echo \"exit code $?\"";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string said;
+    char buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) said.append(buf, n);
+    pclose(pipe);
+    EXPECT_EQ(lines(said), 2) << said;
+    EXPECT_NE(said.find("File too large"), std::string::npos) << said;
+    EXPECT_EQ(said.find("the old file is kept"), std::string::npos) << "there was no old file: " << said;
+    EXPECT_NE(said.find("exit code 3\n"), std::string::npos) << said;
+    EXPECT_FALSE(anyTemporaryIn(dir + "/../data"));
+}
+
+// disk.dat that cannot be read as its two numbers is said in one line; the calibration stands.
+TEST(Executable, ADiskDatThatCannotBeReadIsSaidInOneLine) {
+    struct Case {
+        const char* content;  // nullptr: a directory of that name
+        bool said;
+    } cases[] = {{"1 20\n", false}, {"0x1 020\n", false}, {"abc\n", true}, {"1\n", true}, {"", true}, {nullptr, true}};
+    for (const Case& c : cases) {
+        std::string dir = workDir("exe-diskdat");
+        test::writeFile(dir + "/../play.txt", "wait 1000\n");
+        if (c.content) test::writeFile(dir + "/disk.dat", c.content);
+        else fs::create_directories(dir + "/disk.dat");
+        Outcome r = runExecutable({"--headless", "--script", "../play.txt", "--data", "."}, dir);
+        const std::string shown = c.content ? c.content : "a directory";
+        EXPECT_EQ(r.code, 3) << shown << r.err;
+        EXPECT_EQ(lines(r.err), c.said ? 1 : 0) << shown << ": " << r.err;
+        EXPECT_EQ(r.err.find("disk.dat") != std::string::npos, c.said) << r.err;
+    }
+}

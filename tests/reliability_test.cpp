@@ -28,10 +28,10 @@ using namespace plat;
 
 namespace {
 
-pid_t startProbe(const std::string& dir, const std::string& name, bool once) {
+pid_t startProbe(const std::string& dir, const std::string& name, const char* mode) {
     pid_t pid = fork();
     if (pid == 0) {
-        execl(NELAVI_WRITE_PROBE, "write_probe", dir.c_str(), name.c_str(), once ? "once" : nullptr, nullptr);
+        execl(NELAVI_WRITE_PROBE, "write_probe", dir.c_str(), name.c_str(), mode, nullptr);
         _exit(127);
     }
     return pid;
@@ -45,10 +45,10 @@ TEST(KillTrials, EveryWriteLeavesTheOldOrTheNewFileWholeAndNoTemporaryAfterTheNe
     for (const char* name : {"besten.dat", "gesamt.spl", "game.spl"}) {
         std::string dir = test::freshDir(std::string("kill-") + name);
         test::writeFile(dir + "/" + name, a);
-        int sawOld = 0;
+        int sawOld = 0, leftTemporary = 0;
         for (int trial = 0; trial < 34; ++trial) {
             test::writeFile(dir + "/" + name, a);
-            pid_t pid = startProbe(dir, name, false);
+            pid_t pid = startProbe(dir, name, nullptr);
             // Once the writer is under way (its first B is in place), a kill at a random instant.
             for (int wait = 0; wait < 5000 && test::readFile(dir + "/" + name) != b; ++wait)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -59,15 +59,24 @@ TEST(KillTrials, EveryWriteLeavesTheOldOrTheNewFileWholeAndNoTemporaryAfterTheNe
             const std::string now = test::readFile(dir + "/" + name);
             ASSERT_TRUE(now == a || now == b) << name << " trial " << trial << ": " << now.size() << " bytes";
             sawOld += now == a;
+            for (const auto& e : fs::directory_iterator(dir))
+                leftTemporary += e.path().filename().string().find(".tmp") != std::string::npos;
         }
         EXPECT_GT(sawOld, 0) << name;  // some kills came after the writer had moved on to A again
-        // The next start writes once and removes what the killed runs left behind.
-        pid_t pid = startProbe(dir, name, true);
+        // The next start writes nothing and still removes what the killed runs left behind.
+        const std::string before = test::readFile(dir + "/" + name);
+        pid_t pid = startProbe(dir, name, "start");
         int status;
         waitpid(pid, &status, 0);
         EXPECT_EQ(WEXITSTATUS(status), 0);
-        for (const auto& e : fs::directory_iterator(dir))
+        int left = 0;
+        for (const auto& e : fs::directory_iterator(dir)) {
             EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+            left += e.path().filename().string().find(".tmp") != std::string::npos;
+        }
+        EXPECT_EQ(test::readFile(dir + "/" + name), before) << "the next start wrote " << name;
+        std::printf("%s: 34 kills, %d temporaries seen after a kill, %d left after the next start\n", name,
+                    leftTemporary, left);
     }
 }
 
@@ -204,6 +213,54 @@ TEST(GamesAtOnce, EightGamesSavedAtOnceAreAllInTheListOfSavedGames) {
     }
     EXPECT_EQ(kept, kAtOnce * kRounds) << "saved games kept of " << kAtOnce * kRounds;
     std::printf("saved games: %d of %d kept, %d at once\n", kept, kAtOnce * kRounds, kAtOnce);
+}
+
+// besten.dat as a link: one to a regular file is followed and its target replaced whole in the
+// target's own directory (the link stays); one to anything else is refused in one line, which
+// says the old file is kept only where there is one.
+TEST(Links, ABestListThatIsALinkToARegularFileIsFollowed) {
+    struct Case {
+        const char* name;
+        const char* target;  // relative to the data directory
+        bool makeFile, makeDir, written;
+    } cases[] = {
+        {"to a file", "../elsewhere/besten.dat", true, false, true},
+        {"to a directory", "../elsewhere", false, true, false},
+        {"to nothing", "../elsewhere/none.dat", false, false, false},
+    };
+    const std::string old = "900 Anna 01 02 1991\n";
+    for (const Case& c : cases) {
+        const std::string root = test::freshDir("link"), dir = root + "/data";
+        fs::create_directories(dir);
+        fs::create_directories(root + "/elsewhere");
+        if (c.makeFile) test::writeFile(root + "/elsewhere/besten.dat", old);
+        fs::create_symlink(c.target, dir + "/besten.dat");
+        testing::internal::CaptureStderr();
+        test::runEntry(
+            [](int, char**) {
+                test::freshPlay();
+                readBestList();
+                gs.score = 1000;
+                recordBestListEntry();
+                return 0;
+            },
+            {"--headless", "--data", dir});
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(fs::is_symlink(dir + "/besten.dat")) << c.name;
+        if (c.written) {
+            const std::string now = test::readFile(root + "/elsewhere/besten.dat");
+            EXPECT_EQ(now.rfind("1000 ", 0), 0u) << c.name << ": " << now;
+            EXPECT_NE(now.find("900 Anna"), std::string::npos) << c.name << ": " << now;
+            EXPECT_EQ(err, "") << c.name;
+        } else {
+            EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << c.name << ": " << err;
+            EXPECT_NE(err.find("besten.dat"), std::string::npos) << c.name << ": " << err;
+            EXPECT_EQ(err.find("old file is kept"), std::string::npos) << c.name << ": " << err;
+        }
+        for (const std::string& d : {dir, root + "/elsewhere"})
+            for (const auto& e : fs::directory_iterator(d))
+                EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << c.name << e.path();
+    }
 }
 
 TEST(KeyBurst, AThousandKeysAtOnceStayWithinTheBuffer) {

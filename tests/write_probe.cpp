@@ -3,6 +3,7 @@
 //   write_probe DATA-DIR NAME         writes NAME again and again, in turns two contents of
 //                                     64 KiB, until it is killed
 //   write_probe DATA-DIR NAME once    writes NAME once (as the next start does) and ends
+//   write_probe DATA-DIR NAME start   starts, writes nothing and ends
 //   write_probe DATA-DIR GAME keep    saves a game under the new name GAME, as the save
 //                                     window does, and ends
 #include <cstring>
@@ -14,9 +15,10 @@
 
 namespace {
 std::string name;
-enum class Mode { Forever, Once, Keep } mode = Mode::Forever;
+enum class Mode { Forever, Once, Start, Keep } mode = Mode::Forever;
 
 int writer(int, char**) {
+    if (mode == Mode::Start) return 0;
     if (mode == Mode::Keep) {
         gs.score = 1234;
         keepGame(name);
@@ -33,7 +35,10 @@ int writer(int, char**) {
 int main(int argc, char** argv) {
     if (argc < 3) return 2;
     name = argv[2];
-    if (argc > 3) mode = std::strcmp(argv[3], "once") == 0 ? Mode::Once : std::strcmp(argv[3], "keep") == 0 ? Mode::Keep : Mode::Forever;
+    if (argc > 3) {
+        const std::string m = argv[3];
+        mode = m == "once" ? Mode::Once : m == "start" ? Mode::Start : m == "keep" ? Mode::Keep : Mode::Forever;
+    }
     char a0[] = "write_probe", a1[] = "--headless", a2[] = "--data";
     char* args[] = {a0, a1, a2, argv[1], nullptr};
     return plat::run(4, args, writer);

@@ -536,8 +536,17 @@ public:
             std::snprintf(name, sizeof name, "nelavi-%03d.png", n);
             const std::string path = dataPath(name);
             if (access(path.c_str(), F_OK) == 0) continue;
-            if (writeScreenPng(path)) std::fprintf(stderr, "nelavi: saved the screen as %s\n", path.c_str());
-            else std::fprintf(stderr, "nelavi: cannot save the screen as %s (%s)\n", path.c_str(), std::strerror(errno));
+            // Written beside its name first, so a run killed meanwhile leaves no half picture
+            // (and the next start removes the temporary).
+            const std::string temp = path + ".tmp" + std::to_string(getpid());
+            errno = 0;
+            if (writeScreenPng(temp) && std::rename(temp.c_str(), path.c_str()) == 0) {
+                std::fprintf(stderr, "nelavi: saved the screen as %s\n", path.c_str());
+            } else {
+                std::fprintf(stderr, "nelavi: cannot save the screen as %s (%s)\n", path.c_str(),
+                             std::strerror(errno ? errno : EIO));
+                std::remove(temp.c_str());
+            }
             return;
         }
     }

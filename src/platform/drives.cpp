@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -50,6 +51,47 @@ void removeStaleTemporaries(const std::string& name) {
     }
     ::closedir(dir);
 }
+
+// Whether `entry` is a temporary of one of the game's own files whose writer no longer lives:
+// BASE.tmpPID, for a BASE that `ours` accepts.
+bool deadTemporary(const std::string& entry, const std::function<bool(const std::string&)>& ours) {
+    const size_t infix = entry.rfind(kTempInfix);
+    if (infix == std::string::npos || infix == 0) return false;
+    const std::string pid = entry.substr(infix + std::strlen(kTempInfix));
+    if (pid.empty() || pid.size() > 9 || pid.find_first_not_of("0123456789") != std::string::npos) return false;
+    if (!ours(entry.substr(0, infix))) return false;
+    const long p = std::stol(pid);
+    return p != ::getpid() && p > 0 && ::kill(static_cast<pid_t>(p), 0) != 0 && errno != EPERM;
+}
+
+bool endsWith(const std::string& s, const std::string& end) {
+    return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+// The files the game writes into the data directory: the best list, the saved games' list
+// and their game files, the screenshots.
+bool gameFile(const std::string& base) {
+    return base == "besten.dat" || endsWith(base, ".spl") || (base.rfind("nelavi-", 0) == 0 && endsWith(base, ".png"));
+}
+bool anyFile(const std::string&) { return true; }
+
+void removeDeadTemporaries(const std::string& folder, const std::function<bool(const std::string&)>& ours) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return;
+    std::vector<std::string> dead;
+    while (const dirent* e = ::readdir(dir))
+        if (deadTemporary(e->d_name, ours)) dead.push_back(e->d_name);
+    ::closedir(dir);
+    for (const auto& name : dead) std::remove((folder + "/" + name).c_str());
+}
+
+}  // namespace
+
+void removeTemporariesOfDeadRuns(const std::string& folder, const std::string& fileName) {
+    removeDeadTemporaries(folder, [&](const std::string& base) { return base == fileName; });
+}
+
+namespace {
 
 // Opens a regular file for reading without blocking; -1 with errno (EINVAL for a file that is
 // no regular one) otherwise.
@@ -134,15 +176,31 @@ long long& diskSpace = rt.drives.diskSpace;
 void limitDiskSpace(long long bytes) { diskSpace = bytes; }
 
 bool writeDataFileAtomic(const std::string& name, const std::string& content, std::string* whyNot) {
-    const std::string target = dataPath(name);
+    std::string target = dataPath(name);
     noteDataWritten(name);
+    bool existed = false;  // whether there is an old file that a failure leaves as it was
     auto fail = [&](const std::string& why) {
         if (whyNot) *whyNot = why;
-        else if (!unwritableToldAtStart) tellOnce("cannot write " + target + " (" + why + "); the old file is kept");
+        else if (!unwritableToldAtStart)
+            tellOnce("cannot write " + dataPath(name) + " (" + why + ")" + (existed ? "; the old file is kept" : ""));
         return false;
     };
     struct stat st{};
-    if (::lstat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return fail("not a regular file");
+    if (::lstat(target.c_str(), &st) == 0) {
+        if (S_ISLNK(st.st_mode)) {
+            // A link to a regular file: the file it names is replaced, beside itself, so the
+            // rename stays within one directory and the link stays a link.
+            char* real = ::realpath(target.c_str(), nullptr);
+            struct stat named{};
+            const bool regular = real && ::stat(real, &named) == 0 && S_ISREG(named.st_mode);
+            if (regular) target = real;
+            std::free(real);
+            if (!regular) return fail("a link to no regular file");
+        } else if (!S_ISREG(st.st_mode)) {
+            return fail("not a regular file");
+        }
+        existed = true;
+    }
     removeStaleTemporaries(name);
     const std::string temp = target + kTempInfix + std::to_string(getpid());
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -245,6 +303,9 @@ bool checkDataDirectory(std::string& why) {
         why = "the data directory " + dir + " is no directory";
         return false;
     }
+    // What runs killed while they wrote left behind goes, whether or not this run writes.
+    removeDeadTemporaries(dir, gameFile);
+    removeDeadTemporaries(dir + "/replays", anyFile);
     unwritableToldAtStart = probeDataDirectory() != DriveProbe::Writable;
     if (unwritableToldAtStart)
         tellOnce("the data directory " + dir + " cannot be written: the best list and saved games will not be kept");

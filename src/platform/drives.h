@@ -31,6 +31,9 @@ DataRead readDataFileLines(const std::string& name, size_t maxLength,
 // directory ("replays/index").
 bool writeDataFileAtomic(const std::string& name, const std::string& content, std::string* why = nullptr);
 bool removeDataFile(const std::string& name);
+// Removes FILE-NAME.tmpPID in `folder` for each PID of a run that no longer lives (one killed
+// while it wrote FILE-NAME). The data directory's are removed by checkDataDirectory.
+void removeTemporariesOfDeadRuns(const std::string& folder, const std::string& fileName);
 
 // An advisory lock (flock) on the lock file `name` in the data directory, held while it lives,
 // so that two games sharing the directory take turns at a read, change and write of a file.

@@ -2,6 +2,7 @@
 // recording, the backend, and what is said and written when the run is over.
 #include "platform/internal/runtime.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -112,6 +113,9 @@ int run(int argc, char** argv, EntryPoint entry, RunHooks hooks) {
         }
     } replayDataGone;
     startFreshRuntime();
+    // A file-size limit (ulimit -f) makes a write fail with EFBIG, told like a full disk,
+    // instead of ending the program.
+    ::signal(SIGXFSZ, SIG_IGN);
     rt.hooks = std::move(hooks);
     rt.speaker.logKept = rt.hooks.keepSpeakerLog;
     rt.messages.muted = rt.hooks.quiet;

@@ -1,6 +1,7 @@
 #include "platform/internal/settings.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/drives.h"
 #include "platform/internal/keys.h"
 #include "platform/messages.h"
 
@@ -50,6 +52,7 @@ std::string defaultDataDirectory() {
 
 void applySettings(Options& o) {
     const std::string path = settingsPath();
+    if (!path.empty()) removeTemporariesOfDeadRuns(path.substr(0, path.rfind('/')), "settings");
     std::ifstream in(path);
     if (path.empty() || !in) return;
     Options read = o;
@@ -108,7 +111,7 @@ std::optional<std::uint16_t> gamepadKeyCode(const std::string& name) {
 bool saveSettings(const Options& o) {
     const std::string path = settingsPath();
     if (path.empty() || !makeDirectories(path.substr(0, path.rfind('/')))) return false;
-    const std::string temp = path + ".tmp";
+    const std::string temp = path + ".tmp" + std::to_string(::getpid());
     std::FILE* f = std::fopen(temp.c_str(), "w");
     bool ok = f != nullptr;
     if (f) {
