@@ -118,6 +118,7 @@ TEST(Executable, ABadCommandLineIsOneLineAndExitCodeTwo) {
         {{"--data", "../no-such-dir"}, "no-such-dir"},
         {{"--data", "../a-file"}, "no directory"},
         {{"--headless", "--script", "../plain"}, "is a directory"},
+        {{"--headless", "--replay", "../plain"}, "is a directory"},
         {{"--headless", "--script", "../missing.txt"}, "missing.txt"},
     };
     for (const Case& c : cases) {
@@ -256,4 +257,40 @@ TEST(Executable, ADiskDatThatCannotBeReadIsSaidInOneLine) {
         EXPECT_EQ(lines(r.err), c.said ? 1 : 0) << shown << ": " << r.err;
         EXPECT_EQ(r.err.find("disk.dat") != std::string::npos, c.said) << r.err;
     }
+}
+
+// Scripts and recordings are read with bounds: a line longer than 64 KiB is one line naming
+// the file and the line, exit code 2; what a pipe or a device gives is held up to 8 MiB. Endless
+// input (/dev/zero, an endless pipe) ends the same way, in little memory and time.
+TEST(Executable, EndlessOrOverlongScriptsAndRecordingsAreOneLineAndExitCodeTwo) {
+    std::string dir = workDir("exe-bounds");
+    test::writeFile(dir + "/../long-line.txt", "wait 10\n" + std::string(70000, ' ') + "wait 10\n");
+    test::writeFile(dir + "/../long-line.rec", "# recorded by nelavi 0.1.0\n# " + std::string(70000, 'x') + "\n");
+    struct Case {
+        const char* option;
+        std::string file, says;
+    } cases[] = {
+        {"--script", "/dev/zero", "line 1 is longer than 65536 bytes"},
+        {"--replay", "/dev/zero", "line 1 is longer than 65536 bytes"},
+        {"--script", "../long-line.txt", "long-line.txt line 2 is longer than 65536 bytes"},
+        {"--replay", "../long-line.rec", "long-line.rec line 2 is longer than 65536 bytes"},
+    };
+    for (const Case& c : cases) {
+        Outcome r = runExecutable({"--headless", c.option, c.file}, dir, {"PATH=/usr/bin:/bin"}, 20);
+        EXPECT_EQ(r.code, 2) << c.option << " " << c.file << ": " << r.err;
+        EXPECT_EQ(lines(r.err), 1) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    }
+    // An endless pipe of good lines: held up to the bound, then one line.
+    const std::string command = "cd '" + dir + "' && yes 'wait 1' | env -i PATH=/usr/bin:/bin '" NELAVI_EXECUTABLE
+                                "' --headless --script /dev/stdin 2>&1; echo \"exit code $?\"";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string said;
+    char buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) said.append(buf, n);
+    pclose(pipe);
+    EXPECT_NE(said.find("is larger than 8 MiB"), std::string::npos) << said;
+    EXPECT_NE(said.find("exit code 2\n"), std::string::npos) << said;
+    EXPECT_EQ(lines(said), 2) << said;
 }

@@ -142,14 +142,14 @@ std::string loadScript(const std::string& path) {
         if (std::string error = checkScript(check, path); !error.empty()) return error;
         in = std::make_unique<std::ifstream>(path, std::ios::binary);
     } else {
-        // A pipe can be read only once: it is kept in memory.
-        std::ifstream pipe(path, std::ios::binary);
-        if (!pipe) return "cannot read script " + path + " (" + std::strerror(errno) + ")";
-        std::stringstream text;
-        text << pipe.rdbuf();
-        std::istringstream check(text.str());
-        if (std::string error = checkScript(check, path); !error.empty()) return error;
-        in = std::make_unique<std::istringstream>(text.str());
+        // A pipe can be read only once: it is kept in memory, within bounds.
+        std::string text;
+        if (std::string error = readWholeInput(path, "script", text); !error.empty()) return error;
+        auto held = std::make_unique<std::istringstream>(std::move(text));
+        if (std::string error = checkScript(*held, path); !error.empty()) return error;
+        held->clear();
+        held->seekg(0);
+        in = std::move(held);
     }
     if (!*in) return "cannot read script " + path;
     rt.script.load(std::move(in), path);

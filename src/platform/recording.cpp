@@ -1,5 +1,7 @@
 #include "platform/internal/recording.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +16,7 @@
 #include "platform/internal/keys.h"
 #include "platform/internal/runtime.h"
 #include "platform/internal/runtime_state.h"
+#include "platform/internal/script.h"
 #include "platform/keyboard.h"
 #include "platform/timing.h"
 
@@ -327,14 +330,46 @@ bool parseRecordingHeader(const std::string& text, const std::string& path, Reco
 }
 
 bool readRecordingHeader(const std::string& path, RecordingHeader& out, std::string& why) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        why = "cannot read the recording " + path;
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0) {
+        why = "cannot read the recording " + path + " (" + std::strerror(errno) + ")";
         return false;
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    return parseRecordingHeader(text.str(), path, out, why);
+    if (S_ISDIR(st.st_mode)) {
+        why = "cannot read the recording " + path + " (it is a directory)";
+        return false;
+    }
+    std::string text;
+    if (!S_ISREG(st.st_mode)) {
+        // A pipe or a device: held in memory within bounds.
+        why = readWholeInput(path, "the recording", text);
+        if (!why.empty()) return false;
+        return parseRecordingHeader(text, path, out, why);
+    }
+    // A file: line by line within the line bound, keeping only the comment lines the header
+    // is made of (no screen checksums), so a long recording costs little memory.
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        why = "cannot read the recording " + path + " (" + std::strerror(errno) + ")";
+        return false;
+    }
+    std::string line;
+    long lineNo = 0;
+    for (LineRead r; (r = readBoundedLine(in, line)) != LineRead::End;) {
+        ++lineNo;
+        if (r == LineRead::TooLong) {
+            why = tooLongLine(path, lineNo);
+            return false;
+        }
+        if (lineNo > 1 && (line.rfind("# ", 0) != 0 || line.rfind("# screen ", 0) == 0)) continue;
+        if (text.size() + line.size() >= kLargestInputHeld) {
+            why = "the recording " + path + " has more than " + std::to_string(kLargestInputHeld >> 20) + " MiB of header";
+            return false;
+        }
+        text += line;
+        text += '\n';
+    }
+    return parseRecordingHeader(text, path, out, why);
 }
 
 }  // namespace plat

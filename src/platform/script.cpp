@@ -3,6 +3,9 @@
 #include "platform/internal/recording.h"
 
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <sstream>
 
 #include "platform/cp437.h"
@@ -135,10 +138,63 @@ std::vector<ScriptCommand> parseScript(const std::string& text, const std::strin
     return out;
 }
 
+LineRead readBoundedLine(std::istream& in, std::string& line) {
+    line.clear();
+    std::streambuf* buf = in.rdbuf();
+    if (!buf) return LineRead::End;
+    for (;;) {
+        const int c = buf->sbumpc();
+        if (c == std::char_traits<char>::eof()) {
+            in.setstate(std::ios::eofbit);
+            return line.empty() ? LineRead::End : LineRead::Line;
+        }
+        if (c == '\n') return LineRead::Line;
+        if (line.size() >= kLongestInputLine) return LineRead::TooLong;
+        line.push_back(static_cast<char>(c));
+    }
+}
+
+std::string tooLongLine(const std::string& name, long lineNo) {
+    return printable(name) + " line " + std::to_string(lineNo) + " is longer than " + std::to_string(kLongestInputLine) +
+           " bytes";
+}
+
+std::string readWholeInput(const std::string& path, const std::string& what, std::string& text) {
+    text.clear();
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return "cannot read " + what + " " + printable(path) + " (" + std::strerror(errno) + ")";
+    char chunk[1 << 16];
+    long lineNo = 1;
+    size_t lineStart = 0;
+    std::string error;
+    for (size_t n; error.empty() && (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) {
+        for (size_t i = 0; i < n && error.empty(); ++i) {
+            if (chunk[i] == '\n') {
+                ++lineNo;
+                lineStart = text.size() + 1;
+            } else if (text.size() - lineStart >= kLongestInputLine) {
+                error = tooLongLine(path, lineNo);
+                break;
+            }
+            if (text.size() >= kLargestInputHeld) {
+                error = what + " " + printable(path) + " is larger than " + std::to_string(kLargestInputHeld >> 20) +
+                        " MiB";
+                break;
+            }
+            text.push_back(chunk[i]);
+        }
+    }
+    if (error.empty() && std::ferror(f)) error = "cannot read " + what + " " + printable(path);
+    std::fclose(f);
+    if (!error.empty()) text.clear();
+    return error;
+}
+
 std::string checkScript(std::istream& in, const std::string& name) {
     std::string raw, error;
     int lineNo = 0;
-    while (std::getline(in, raw)) {
+    for (LineRead r; (r = readBoundedLine(in, raw)) != LineRead::End;) {
+        if (r == LineRead::TooLong) return tooLongLine(name, lineNo + 1);
         ScriptCommand c;
         bool empty;
         if (!parseScriptLine(raw, ++lineNo, name, c, empty, error)) return error;

@@ -42,8 +42,23 @@ bool parseScriptLine(const std::string& raw, int lineNo, const std::string& name
 // Parses a whole script; on a malformed line, `error` names the line and nothing is returned.
 std::vector<ScriptCommand> parseScript(const std::string& text, const std::string& name, std::string& error);
 // Reads a whole script once, line by line, to find the first malformed line (so a script of
-// any length is checked in little memory); an empty result means it is good.
+// any length is checked in little memory); an empty result means it is good. A line longer
+// than kLongestInputLine is an error too.
 std::string checkScript(std::istream& in, const std::string& name);
+
+// The bounds on scripts and recordings: the longest line, and the most that is held in memory
+// of a pipe or a device, which can be read only once.
+constexpr std::size_t kLongestInputLine = 64 * 1024;
+constexpr std::size_t kLargestInputHeld = 8 * 1024 * 1024;
+enum class LineRead { Line, End, TooLong };
+// The next line of `in` without its line end, at most kLongestInputLine bytes of it; a longer
+// one is not read further.
+LineRead readBoundedLine(std::istream& in, std::string& line);
+// "NAME line N is longer than 65536 bytes".
+std::string tooLongLine(const std::string& name, long lineNo);
+// Reads all of `path` (a pipe or a device, say) into `text` within both bounds; empty, or the
+// one line that says why not, with `what` ("script", "the recording") in it.
+std::string readWholeInput(const std::string& path, const std::string& what, std::string& text);
 
 // What the program is doing when the runner is asked to go on.
 enum class ScriptEvent { Start, Time, Poll, Idle, BeforeTest };
