@@ -1,6 +1,7 @@
 // The window backend: an SDL2 window scaled by nearest neighbour, the keyboard as BIOS key
 // codes, and the speaker through SDL audio, rendered from the stamped speaker changes.
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <dlfcn.h>
 #include <link.h>
 #include <unistd.h>
@@ -24,6 +25,7 @@
 #include "platform/drives.h"
 #include "platform/graphics.h"
 #include "platform/internal/backends.h"
+#include "platform/internal/x11_window.h"
 #include "platform/internal/graphics_state.h"
 #include "platform/internal/keys.h"
 #include "platform/internal/recording.h"
@@ -83,6 +85,7 @@ namespace {
     X(SDL_SetRenderDrawColor) \
     X(SDL_SetWindowFullscreen) \
     X(SDL_SetWindowTitle) \
+    X(SDL_GetWindowWMInfo) \
     X(SDL_StartTextInput) \
     X(SDL_UnlockSurface) \
     X(SDL_UnlockTexture) \
@@ -163,6 +166,7 @@ bool openSdl(std::string& why) {
 #define SDL_SetRenderDrawColor sdlLibrary.SDL_SetRenderDrawColor
 #define SDL_SetWindowFullscreen sdlLibrary.SDL_SetWindowFullscreen
 #define SDL_SetWindowTitle sdlLibrary.SDL_SetWindowTitle
+#define SDL_GetWindowWMInfo sdlLibrary.SDL_GetWindowWMInfo
 #define SDL_StartTextInput sdlLibrary.SDL_StartTextInput
 #define SDL_UnlockSurface sdlLibrary.SDL_UnlockSurface
 #define SDL_UnlockTexture sdlLibrary.SDL_UnlockTexture
@@ -346,7 +350,13 @@ public:
                                    kScreenWidth * scale, kScreenHeight * scale,
                                    SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
                                        (o.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
-        if (window_) chooseOutput();
+        if (window_) {
+            chooseOutput();
+            SDL_SysWMinfo info;
+            SDL_VERSION(&info.version);
+            if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11)
+                x11_ = std::make_unique<X11Window>(info.info.x11.display, info.info.x11.window);
+        }
         if (!renderer_ && !direct_) {
             problem_ = SDL_GetError();
             return;
@@ -368,6 +378,7 @@ public:
         if (textTexture_) SDL_DestroyTexture(textTexture_);
         if (renderer_) SDL_DestroyRenderer(renderer_);
         if (window_) SDL_DestroyWindow(window_);
+        x11_.reset();  // while X is still loaded
         if (sdlUp_) {
             keepLibrariesForTheLeakChecker();
             SDL_Quit();
@@ -504,11 +515,13 @@ public:
         if (reopenAt_ && steadyMicros() >= reopenAt_) lookForSoundAgain();
         if (audio_) tellDroppedTones();
         if (titleUntil_ && steadyMicros() > titleUntil_) {
-            SDL_SetWindowTitle(window_, "Nelavi, das Apfelwürmchen");
             titleUntil_ = 0;
+            showTitle();
         }
         SDL_Event e;
         while (SDL_PollEvent(&e)) handle(e);
+        // Another client destroyed the window (xdotool windowclose, say): as a close.
+        if (x11_ && x11_->windowGone()) events_.requestQuit(BackendEvents::Quit::WindowClosed);
         if (!inGraphicsMode()) {
             // The text cursor blinks.
             int phase = static_cast<int>((steadyMicros() / kBlinkMicros) % 2);
@@ -676,6 +689,11 @@ private:
     static void audioCallback(void* self, Uint8* stream, int bytes) {
         auto* b = static_cast<WindowBackend*>(self);
         std::unique_lock<std::mutex> lock(b->audioLock_);
+        if (b->audioPaused_) {
+            // The clock stands: silence, and nothing of the speaker's changes goes by.
+            std::memset(stream, 0, static_cast<size_t>(bytes));
+            return;
+        }
         if (!b->audioClosing_ && b->player_.mayRest(kRestAfterMicros, steadyMicros()))
             b->audioWake_.wait_for(lock, std::chrono::seconds(2),
                                    [b] { return b->player_.hasSound() || b->audioClosing_; });
@@ -754,10 +772,52 @@ private:
             std::lock_guard<std::mutex> lock(audioLock_);
             player_.setOutput(outputSettings());
         }
-        const std::string shown = settings_.mute ? "Ton aus" : "Lautstärke " + std::to_string(settings_.volume) + " %";
-        SDL_SetWindowTitle(window_, ("Nelavi, das Apfelwürmchen — " + shown).c_str());
+        volumeShown_ = settings_.mute ? "Ton aus" : "Lautstärke " + std::to_string(settings_.volume) + " %";
         titleUntil_ = steadyMicros() + 2000000;
+        showTitle();
         saveSettings(settings_);
+    }
+
+    // The title bar: the game's name, the volume for two seconds after a change, and whether
+    // the clock stands.
+    void showTitle() {
+        std::string title = "Nelavi, das Apfelwürmchen";
+        if (titleUntil_) title += " — " + volumeShown_;
+        if (paused_) title += pausedByKey_ ? " — Pause (Pause-Taste: weiter)" : " — Pause";
+        SDL_SetWindowTitle(window_, title.c_str());
+        if (x11_) x11_->setTitle(title);  // SDL sets neither property where the title is not in the locale's characters
+    }
+
+    // The clock stands while the window is minimised or hidden, while it has no keyboard focus
+    // (unless the setting pause-unfocused is 0), and after the Pause key until it is pressed
+    // again. The speaker falls silent meanwhile; it resumes as the game left it, in step with
+    // the clock, which goes on from where it stood.
+    void updatePause() {
+        const bool pause = minimized_ || hidden_ || (settings_.pauseUnfocused && unfocused_) || pausedByKey_;
+        if (pause == paused_) return;
+        paused_ = pause;
+        if (pause) fastForward_ = false;
+        {
+            std::lock_guard<std::mutex> lock(audioLock_);
+            if (pause) player_.catchUp();
+            audioPaused_ = pause;
+        }
+        events_.reportPause(pause);
+        showTitle();
+    }
+
+    void windowChanged(Uint8 event) {
+        switch (event) {
+            case SDL_WINDOWEVENT_MINIMIZED: minimized_ = true; break;
+            case SDL_WINDOWEVENT_RESTORED:
+            case SDL_WINDOWEVENT_MAXIMIZED: minimized_ = false; break;
+            case SDL_WINDOWEVENT_HIDDEN: hidden_ = true; break;
+            case SDL_WINDOWEVENT_SHOWN: hidden_ = false; break;
+            case SDL_WINDOWEVENT_FOCUS_LOST: unfocused_ = true; break;
+            case SDL_WINDOWEVENT_FOCUS_GAINED: unfocused_ = false; break;
+            default: return;
+        }
+        updatePause();
     }
 
     void toggleFullscreen() {
@@ -778,6 +838,7 @@ private:
                     return;
                 }
                 if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) fastForward_ = false;  // its key-up goes elsewhere
+                windowChanged(e.window.event);
                 if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED &&
                     !(SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP)) {
                     const int scale = std::max(1, std::min(e.window.data1 / kScreenWidth, e.window.data2 / kScreenHeight));
@@ -812,8 +873,13 @@ private:
     void keyDown(const SDL_Keysym& k) {
         const Uint16 mod = k.mod;
         const bool alt = mod & KMOD_ALT, ctrl = mod & KMOD_CTRL, shift = mod & KMOD_SHIFT;
+        if (k.scancode == SDL_SCANCODE_PAUSE && !ctrl) {
+            pausedByKey_ = !pausedByKey_;  // the game never reads Pause: it stops the clock and starts it again
+            updatePause();
+            return;
+        }
         if (k.scancode == SDL_SCANCODE_F12) {
-            fastForward_ = true;  // the game never reads F12: held, the clock runs eight times as fast
+            fastForward_ = !paused_;  // the game never reads F12: held, the clock runs eight times as fast
             return;
         }
         if (k.scancode == SDL_SCANCODE_F7 || k.scancode == SDL_SCANCODE_F8 || k.scancode == SDL_SCANCODE_F6) {
@@ -828,6 +894,7 @@ private:
             toggleFullscreen();
             return;
         }
+        if (paused_) return;  // while the clock stands no key enters
         if (playsRecording_) {
             // A recording plays: the player's keys do not reach the game; ESC ends the watching.
             if (watching_ && k.scancode == SDL_SCANCODE_ESCAPE) events_.requestQuit(BackendEvents::Quit::WatchingEnded);
@@ -914,7 +981,7 @@ private:
     }
 
     void textInput(const char* utf8) {
-        if (playsRecording_) return;
+        if (playsRecording_ || paused_) return;
         for (unsigned char c : toCp437(utf8)) {
             if (c == '?' && std::string(utf8).find('?') == std::string::npos) continue;  // not in code page 437
             int scan = pendingScan_;
@@ -942,6 +1009,11 @@ private:
     Options settings_;  // what the player has chosen, written back when it changes
     int chosenScale_ = 1;  // the scale the window opened with
     std::int64_t titleUntil_ = 0;  // a volume shown in the title bar until then
+    std::string volumeShown_;
+    std::unique_ptr<X11Window> x11_;  // the window's X side, where it is an X window
+    // Why the clock stands (see updatePause).
+    bool minimized_ = false, hidden_ = false, unfocused_ = false, pausedByKey_ = false, paused_ = false;
+    bool audioPaused_ = false;  // read by the audio thread under audioLock_
     std::string problem_;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;

@@ -162,6 +162,8 @@ constexpr const char* kKeys[][2] = {
     {"SPACE", "the panic screen (ESC returns)"},
     {"Alt+Enter, F11", "fullscreen on or off"},
     {"F12 (held)", "the clock eight times as fast"},
+    {"Pause", "the clock stands until Pause again (it stands too while the window is minimised, hidden or, "
+              "unless the settings say pause-unfocused 0, without focus)"},
     {"F10, Print Screen", "save the screen as nelavi-NNN.png in the data directory"},
     {"F7, F8, F6", "speaker softer, louder, off or on (remembered)"},
     {"gamepad", "d-pad or left stick steer (one key for each change of direction); A Enter, B ESC, Y j, X n, "

@@ -26,6 +26,7 @@ struct Options {
     bool mute = false;
     int volume = 100;    // per cent
     bool soft = false;   // the speaker through a gentle low-pass
+    bool pauseUnfocused = true;  // the window's clock stands while it has no keyboard focus
     // The gamepad's buttons and the keys they give, by the names a script gives keys (the
     // d-pad and the left stick always give the cursor keys).
     std::vector<std::pair<std::string, std::string>> gamepad = {

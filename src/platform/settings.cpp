@@ -88,6 +88,7 @@ void applySettings(Options& o) {
         else if (ok && key == "volume" && value >= 0 && value <= 100) read.volume = static_cast<int>(value);
         else if (ok && key == "mute" && (value == 0 || value == 1)) read.mute = value == 1;
         else if (ok && key == "soft" && (value == 0 || value == 1)) read.soft = value == 1;
+        else if (ok && key == "pause-unfocused" && (value == 0 || value == 1)) read.pauseUnfocused = value == 1;
         else known = false;
         if (!known) {
             tellOnce("ignoring the settings in " + path + " (line " + std::to_string(lineNo) + " is no setting)");
@@ -99,6 +100,7 @@ void applySettings(Options& o) {
     if (!named(o, "--volume")) o.volume = read.volume;
     if (!named(o, "--mute")) o.mute = read.mute;
     if (!named(o, "--soft")) o.soft = read.soft;
+    o.pauseUnfocused = read.pauseUnfocused;
     o.gamepad = read.gamepad;
 }
 
@@ -117,6 +119,7 @@ bool saveSettings(const Options& o) {
     if (f) {
         ok = std::fprintf(f, "scale %d\nfullscreen %d\nvolume %d\nmute %d\nsoft %d\n", o.scale, o.fullscreen ? 1 : 0,
                           o.volume, o.mute ? 1 : 0, o.soft ? 1 : 0) > 0;
+        if (!o.pauseUnfocused) ok = std::fprintf(f, "pause-unfocused 0\n") > 0 && ok;  // on unless said otherwise
         for (const auto& [button, key] : o.gamepad)
             ok = std::fprintf(f, "gamepad %s %s\n", button.c_str(), key.c_str()) > 0 && ok;
         ok = std::fclose(f) == 0 && ok;
