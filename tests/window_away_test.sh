@@ -39,7 +39,7 @@ title() { xprop -id "$1" _NET_WM_NAME 2>/dev/null; }
 # Waits up to 5 s for process $1 to end; its exit code into $code, or "alive" (then it is killed).
 ended() {
   for _ in $(seq 50); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
-  if kill -0 "$1" 2>/dev/null; then kill "$1"; wait "$1" 2>/dev/null; code=alive; return; fi
+  if kill -0 "$1" 2>/dev/null; then kill -9 "$1"; wait "$1" 2>/dev/null; code=alive; return; fi
   wait "$1"
   code=$?
 }
@@ -130,6 +130,68 @@ else
 fi
 kill $other_pid 2>/dev/null
 wait $other_pid 2>/dev/null
+
+# The window destroyed by another client, and the X server that dies: each ends the game as a
+# close does, exit code 0, at most one line, the recording finished.
+taken() {
+  local what="$1" data="$out/taken-$1"
+  mkdir -p "$data"
+  "$game" --data "$data" --name Tester --scale 1 --record "$data/game.rec" >"$data/log" 2>&1 &
+  local pid=$!
+  local w
+  w=$(find_window $pid)
+  [ -n "$w" ] || { fail "no window for $what"; kill $pid; return; }
+  sleep 1
+  if [ "$what" = destroyed ]; then xdotool windowclose "$w"; else kill "$xvfb2"; fi
+  ended $pid
+  [ "$code" = 0 ] || fail "the window $what: exit code $code, expected 0: $(cat "$data/log")"
+  [ "$(wc -l <"$data/log")" -le 1 ] || fail "the window $what: more than one line: $(cat "$data/log")"
+  grep -q "X Error" "$data/log" && fail "the window $what: X's own error dump on stderr"
+  grep -q "^# exit code 0" "$data/game.rec" || fail "the window $what: the recording was not finished"
+  ls "$data" | grep -q '\.tmp' && fail "the window $what left a temporary file"
+}
+rm -f "$out/config/nelavi/settings"
+taken destroyed
+first_display=$DISPLAY first_xvfb=$xvfb
+own_xvfb 1024x768x24 "$out/xvfb2.log" || exit 1
+xvfb2=$xvfb xvfb=$first_xvfb
+taken "'s X server gone"
+export DISPLAY=$first_display
+
+# The window's settings the player changes are in the file at the end: scale 2 made 1 and 2
+# again is written as 2; the volume shows in the title, in UTF-8 in both name properties, for
+# about two seconds.
+printf 'scale 2\n' >"$out/config/nelavi/settings"
+mkdir -p "$out/data4"
+"$game" --data "$out/data4" --name Tester >"$out/game4.log" 2>&1 &
+game_pid=$!
+wid=$(find_window $game_pid)
+if [ -n "$wid" ]; then
+  xdotool windowactivate --sync "$wid" 2>/dev/null
+  sleep 1
+  xdotool key --window "$wid" F7
+  sleep 0.3
+  shown="Nelavi, das Apfelwürmchen — Lautstärke 90 %"
+  for property in _NET_WM_NAME WM_NAME; do
+    got=$(xprop -id "$wid" "$property")
+    [ "$got" = "$property(UTF8_STRING) = \"$shown\"" ] || fail "after F7 $property is: $got"
+  done
+  sleep 2.5
+  got=$(xprop -id "$wid" WM_NAME)
+  [ "$got" = 'WM_NAME(UTF8_STRING) = "Nelavi, das Apfelwürmchen"' ] || fail "2.5 s after F7 the title is: $got"
+  xdotool windowsize --sync "$wid" 640 480 2>/dev/null
+  sleep 0.5
+  xdotool windowsize --sync "$wid" 1280 960 2>/dev/null
+  sleep 0.5
+  "$probe" --close "$wid"
+  ended $game_pid
+  settings=$(tr '\n' ' ' <"$out/config/nelavi/settings")
+  for line in "scale 2" "volume 90"; do
+    grep -qx "$line" "$out/config/nelavi/settings" || fail "the settings at the end lack $line: $settings"
+  done
+else
+  fail "no window for the settings"
+fi
 
 [ $status -eq 0 ] && echo "window away test passed"
 exit $status

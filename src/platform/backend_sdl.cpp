@@ -309,6 +309,9 @@ constexpr std::int64_t kRestAfterMicros = 150000;
 // Without a device (it went away), how often one is looked for.
 constexpr std::int64_t kReopenEveryMicros = 1000000;
 
+// Whom the window backend tells that the X server went away (one window at a time).
+BackendEvents* lostEvents = nullptr;
+
 class WindowBackend : public Backend {
 public:
     WindowBackend(const Options& o, BackendEvents& events)
@@ -356,6 +359,11 @@ public:
             SDL_VERSION(&info.version);
             if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11)
                 x11_ = std::make_unique<X11Window>(info.info.x11.display, info.info.x11.window);
+            if (x11_) {
+                // The X server gone: Xlib cannot be returned into, so the run ends from there.
+                lostEvents = &events_;
+                x11_->onConnectionLost([] { lostEvents->displayLost(); });
+            }
         }
         if (!renderer_ && !direct_) {
             problem_ = SDL_GetError();
@@ -377,9 +385,12 @@ public:
         if (graphicsTexture_) SDL_DestroyTexture(graphicsTexture_);
         if (textTexture_) SDL_DestroyTexture(textTexture_);
         if (renderer_) SDL_DestroyRenderer(renderer_);
-        if (window_) SDL_DestroyWindow(window_);
-        x11_.reset();  // while X is still loaded
-        if (sdlUp_) {
+        // A window another client destroyed is not ended again: SDL would wait for good for X
+        // to say it was unmapped, and SDL_Quit would end it as well. The process ends anyway.
+        const bool gone = x11_ && x11_->windowGone();
+        if (window_ && !gone) SDL_DestroyWindow(window_);
+        x11_.reset();  // after the window's end, while X is still loaded
+        if (sdlUp_ && !gone) {
             keepLibrariesForTheLeakChecker();
             SDL_Quit();
         }
@@ -842,9 +853,14 @@ private:
                 if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED &&
                     !(SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP)) {
                     const int scale = std::max(1, std::min(e.window.data1 / kScreenWidth, e.window.data2 / kScreenHeight));
-                    if (scale != chosenScale_ && scale != settings_.scale) {
-                        settings_.scale = scale;  // the player made the window larger or smaller
-                        saveSettings(settings_);
+                    // The player made the window larger or smaller: every change is written,
+                    // one back to the opening scale too.
+                    if (scale != chosenScale_) {
+                        chosenScale_ = scale;
+                        if (scale != settings_.scale) {
+                            settings_.scale = scale;
+                            saveSettings(settings_);
+                        }
                     }
                 }
                 if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
@@ -1007,7 +1023,7 @@ private:
     bool sdlUp_ = false;  // SDL was opened and started: it is shut down at the end
     bool mute_;
     Options settings_;  // what the player has chosen, written back when it changes
-    int chosenScale_ = 1;  // the scale the window opened with
+    int chosenScale_ = 1;  // the scale the window has now (opened with at first)
     std::int64_t titleUntil_ = 0;  // a volume shown in the title bar until then
     std::string volumeShown_;
     std::unique_ptr<X11Window> x11_;  // the window's X side, where it is an X window

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -60,12 +61,46 @@ public:
         if (why == Quit::WatchingEnded) rt.watchEnded = true;
     }
     void reportPause(bool away) override { noteAway(away); }
+    [[noreturn]] void displayLost() override;
 };
 RunEvents runEvents;
+// The recording the run replays, for an end that does not come back to run().
+const RecordingHeader* replayed = nullptr;
 
 }  // namespace
 
 [[noreturn]] void exitProgram(int code) { throw ProgramExit{code}; }
+
+namespace {
+
+// What the end of a run writes and says, whichever way it ended; the exit code.
+int finishRun(int code, const RecordingHeader& recorded) {
+    nosound();
+    finishKeepingGames(code);
+    if (!rt.opts.record.empty() && !finishRecording(code)) {
+        tellOnce("cannot write " + rt.opts.record + " whole");
+        code = kExitOutputFailed;
+    }
+    // Without a screen the replay never played (the program said so and ended): nothing to
+    // compare.
+    if (!rt.opts.replay.empty() && !rt.watchEnded && rt.backend->hasDisplay()) code = compareReplay(recorded, code);
+    if (rt.wav && !rt.wav->finish(rt.vnow)) {
+        tellOnce("cannot write " + rt.opts.wav + " (" + std::strerror(errno ? errno : EIO) + ")");
+        code = kExitOutputFailed;
+    }
+    rt.wav.reset();
+    if (!rt.backend->hasDisplay()) dumpConsoleToTerminal();
+    flushExitLines();
+    return code;
+}
+
+}  // namespace
+
+void RunEvents::displayLost() {
+    std::fprintf(stderr, "nelavi: the display went away; the game ends as after a close\n");
+    const RecordingHeader none;
+    std::_Exit(finishRun(kExitOk, replayed ? *replayed : none));
+}
 
 namespace {
 
@@ -157,6 +192,7 @@ int run(int argc, char** argv, EntryPoint entry, RunHooks hooks) {
         }
     }
     RecordingHeader recorded;
+    replayed = &recorded;
     if (!rt.opts.replay.empty()) {
         std::string why;
         if (!rt.opts.script.empty()) why = "--replay runs a recording in place of a script (no --script)";
@@ -225,22 +261,8 @@ int run(int argc, char** argv, EntryPoint entry, RunHooks hooks) {
     } catch (const ProgramExit& e) {
         code = e.code;
     }
-    nosound();
-    finishKeepingGames(code);
-    if (!rt.opts.record.empty() && !finishRecording(code)) {
-        tellOnce("cannot write " + rt.opts.record + " whole");
-        code = kExitOutputFailed;
-    }
-    // Without a screen the replay never played (the program said so and ended): nothing to
-    // compare.
-    if (!rt.opts.replay.empty() && !rt.watchEnded && rt.backend->hasDisplay()) code = compareReplay(recorded, code);
-    if (rt.wav && !rt.wav->finish(rt.vnow)) {
-        tellOnce("cannot write " + rt.opts.wav + " (" + std::strerror(errno ? errno : EIO) + ")");
-        code = kExitOutputFailed;
-    }
-    rt.wav.reset();
-    if (!rt.backend->hasDisplay()) dumpConsoleToTerminal();
-    flushExitLines();
+    code = finishRun(code, recorded);
+    replayed = nullptr;
     rt.backend.reset();
     return code;
 }

@@ -15,6 +15,7 @@ struct Xlib {
     decltype(&XInternAtom) internAtom = nullptr;
     decltype(&XChangeProperty) changeProperty = nullptr;
     decltype(&XFlush) flush = nullptr;
+    decltype(&XSync) sync = nullptr;
     decltype(&XSetErrorHandler) setErrorHandler = nullptr;
     decltype(&XSetIOErrorHandler) setIOErrorHandler = nullptr;
     bool ok = false;
@@ -28,9 +29,10 @@ Xlib& xlib() {
         l.internAtom = reinterpret_cast<decltype(l.internAtom)>(::dlsym(lib, "XInternAtom"));
         l.changeProperty = reinterpret_cast<decltype(l.changeProperty)>(::dlsym(lib, "XChangeProperty"));
         l.flush = reinterpret_cast<decltype(l.flush)>(::dlsym(lib, "XFlush"));
+        l.sync = reinterpret_cast<decltype(l.sync)>(::dlsym(lib, "XSync"));
         l.setErrorHandler = reinterpret_cast<decltype(l.setErrorHandler)>(::dlsym(lib, "XSetErrorHandler"));
         l.setIOErrorHandler = reinterpret_cast<decltype(l.setIOErrorHandler)>(::dlsym(lib, "XSetIOErrorHandler"));
-        l.ok = l.internAtom && l.changeProperty && l.flush && l.setErrorHandler && l.setIOErrorHandler;
+        l.ok = l.internAtom && l.changeProperty && l.flush && l.sync && l.setErrorHandler && l.setIOErrorHandler;
         return l;
     }();
     return x;
@@ -41,7 +43,6 @@ Window ourWindow = 0;
 bool gone = false;
 bool otherErrorTold = false;
 X11Window::LostHandler lostHandler = nullptr;
-XErrorHandler previousErrorHandler = nullptr;
 XIOErrorHandler previousIOHandler = nullptr;
 
 int onError(Display*, XErrorEvent* e) {
@@ -72,15 +73,17 @@ X11Window::X11Window(void* display, unsigned long window) {
     window_ = window;
     ourWindow = window;
     gone = false;
-    previousErrorHandler = xlib().setErrorHandler(onError);
+    xlib().setErrorHandler(onError);
 }
 
 X11Window::~X11Window() {
     if (!display_) return;
-    xlib().setErrorHandler(previousErrorHandler);
+    // What X still has to say about the window's end (a window another client destroyed
+    // cannot be destroyed again) is heard here, while this handler takes it: SDL puts Xlib's
+    // own handler back before it closes the display.
+    xlib().sync(static_cast<Display*>(display_), False);
     if (lostHandler) xlib().setIOErrorHandler(previousIOHandler);
     lostHandler = nullptr;
-    ourWindow = 0;
 }
 
 void X11Window::setTitle(const std::string& utf8) {

@@ -27,6 +27,10 @@ public:
     // The window went away (true) or came back (false): while it is away the clock stands and
     // the game waits.
     virtual void reportPause(bool away) = 0;
+    // The connection to the display died inside the window library, which cannot be returned
+    // into: the run ends here as after a close (exit code 0, the recording finished), and this
+    // call does not return.
+    [[noreturn]] virtual void displayLost() = 0;
 };
 
 class Backend {
