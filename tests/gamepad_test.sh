@@ -20,8 +20,10 @@ xvfb=$!
 read -r -t 20 number <&3 || { echo "Xvfb did not start: $(cat "$out/xvfb.log")"; exit 1; }
 trap 'kill $xvfb 2>/dev/null; if [ "${KEEP_OUT:-}" ]; then echo "kept $out"; else rm -rf "$out"; fi' EXIT
 export DISPLAY=":$number" SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$out/config" XDG_DATA_HOME="$out/share"
-# No window manager gives the window the focus; the pad's events count all the same.
+# No window manager gives the window the focus; the pad's events count all the same, and the
+# game's clock goes on without the focus.
 export SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS=1
+mkdir -p "$out/config/nelavi" && echo "pause-unfocused 0" >"$out/config/nelavi/settings"
 status=0
 fail() { echo "$*"; status=1; }
 

@@ -970,7 +970,7 @@ private:
     }
 
     void padKey(std::uint16_t code) {
-        if (code == 0) return;
+        if (code == 0 || paused_) return;  // while the clock stands no key enters
         if (playsRecording_) {
             if (watching_ && code == kEscKey) events_.requestQuit(BackendEvents::Quit::WatchingEnded);
             return;
