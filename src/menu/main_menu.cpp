@@ -13,7 +13,6 @@
 #include "screens/panel.h"
 #include "screens/screens.h"
 #include "screens/store_windows.h"
-#include "store/store.h"
 
 using namespace plat;
 using namespace menu;

@@ -6,7 +6,6 @@
 #include "platform/platform.h"
 #include "screens/screens.h"
 #include "screens/store_windows.h"
-#include "store/store.h"
 
 using namespace plat;
 
