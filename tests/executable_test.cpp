@@ -294,3 +294,16 @@ TEST(Executable, EndlessOrOverlongScriptsAndRecordingsAreOneLineAndExitCodeTwo) 
     EXPECT_NE(said.find("exit code 2\n"), std::string::npos) << said;
     EXPECT_EQ(lines(said), 2) << said;
 }
+
+// A FIFO named settings does not hold the start: one line, and the window game goes on (here to
+// its text screen, without a display).
+TEST(Executable, ASettingsFileThatIsAFifoDoesNotBlockTheStart) {
+    std::string dir = workDir("exe-settings-fifo");
+    const std::string config = dir + "/../config";
+    fs::create_directories(config + "/nelavi");
+    ASSERT_EQ(mkfifo((config + "/nelavi/settings").c_str(), 0644), 0);
+    Outcome r = runExecutable({"--data", "."}, dir, {"PATH=/usr/bin:/bin", "XDG_CONFIG_HOME=" + config}, 10);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.err.find("settings"), std::string::npos) << r.err;
+    EXPECT_EQ(fs::status(config + "/nelavi/settings").type(), fs::file_type::fifo);
+}

@@ -355,3 +355,59 @@ TEST(Settings, RememberedChoicesApplyWhereTheCommandLineIsSilentAndAMalformedFil
     unsetenv("XDG_CONFIG_HOME");
     unsetenv("XDG_DATA_HOME");
 }
+
+// The settings file: only a regular file is read (a FIFO or a directory of that name is one
+// line and is never replaced); a rewrite changes only the lines of the settings that changed
+// and keeps every other line as it was; a directory that cannot be made is one line.
+TEST(Settings, ARewriteKeepsEveryOtherLineAndAFileThatCannotBeReadIsNeverReplaced) {
+    const std::string dir = test::freshDir("settings-lines");
+    setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+    std::filesystem::create_directories(dir + "/nelavi");
+    const std::string path = dir + "/nelavi/settings";
+    struct Case {
+        const char* before;
+        void (*change)(plat::Options&);
+        const char* after;
+    } cases[] = {
+        {"scale 2\nvolume 40\n", [](plat::Options& o) { o.fullscreen = true; }, "scale 2\nvolume 40\nfullscreen 1\n"},
+        {"# mine\nscale 2\n\nvolume 40\nmute 0\n", [](plat::Options& o) { o.volume = 50; },
+         "# mine\nscale 2\n\nvolume 50\nmute 0\n"},
+        {"scale 2\nloudness 11\nvolume 40\n", [](plat::Options& o) { o.scale = 1; },
+         "scale 1\nloudness 11\nvolume 40\n"},
+    };
+    for (const Case& c : cases) {
+        test::writeFile(path, c.before);
+        plat::startFreshRuntime();
+        plat::Options o;
+        testing::internal::CaptureStderr();
+        plat::applySettings(o);
+        c.change(o);
+        plat::saveSettings(o);
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(test::readFile(path), c.after) << c.before;
+    }
+    // A directory named settings: one line, the defaults, and it stays a directory.
+    std::filesystem::remove(path);
+    std::filesystem::create_directories(path);
+    plat::startFreshRuntime();
+    plat::Options o;
+    testing::internal::CaptureStderr();
+    plat::applySettings(o);
+    o.volume = 30;
+    plat::saveSettings(o);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find(path), std::string::npos) << err;
+    EXPECT_TRUE(std::filesystem::is_directory(path));
+    // A config directory that cannot be made: one line.
+    setenv("XDG_CONFIG_HOME", "/proc/no-such", 1);
+    plat::startFreshRuntime();
+    testing::internal::CaptureStderr();
+    plat::Options p;
+    p.volume = 20;
+    EXPECT_FALSE(plat::saveSettings(p));
+    err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find("/proc/no-such/nelavi"), std::string::npos) << err;
+    unsetenv("XDG_CONFIG_HOME");
+}

@@ -1,5 +1,6 @@
 #include "platform/internal/settings.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -34,6 +36,53 @@ bool makeDirectories(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// The settings file as read at start: its lines are kept as they are when a setting changes,
+// and the values it gave tell which lines a change must rewrite. A file that is there but
+// cannot be read is never replaced.
+std::string fileText;
+bool fileUnreadable = false;
+std::string fileRead;  // the path these were read from
+Options fileValues;
+constexpr size_t kLargestSettingsFile = 64 * 1024;
+
+// Reads the settings file: only a regular file, opened without blocking (a FIFO of that name),
+// at most kLargestSettingsFile. False when there is none, or it cannot be read (said once).
+bool readSettingsText(const std::string& path, std::string& text) {
+    fileUnreadable = false;
+    fileRead = path;
+    fileText.clear();
+    fileValues = Options();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) return false;
+    struct stat st{};
+    std::string why;
+    if (fd < 0) why = std::strerror(errno);
+    else if (::fstat(fd, &st) != 0) why = std::strerror(errno);
+    else if (!S_ISREG(st.st_mode)) why = S_ISDIR(st.st_mode) ? "it is a directory" : "not a regular file";
+    else if (st.st_size > static_cast<off_t>(kLargestSettingsFile)) why = "larger than 64 KiB";
+    if (why.empty()) {
+        char buf[4096];
+        for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) != 0;) {
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                why = std::strerror(errno);
+                break;
+            }
+            text.append(buf, static_cast<size_t>(n));
+            if (text.size() > kLargestSettingsFile) {
+                why = "larger than 64 KiB";
+                break;
+            }
+        }
+    }
+    if (fd >= 0) ::close(fd);
+    if (why.empty()) return true;
+    fileUnreadable = true;
+    text.clear();
+    tellOnce("cannot read the settings in " + path + " (" + why + "): the defaults are used and the file is left as it is");
+    return false;
+}
+
 bool named(const Options& o, const std::string& name) {
     return std::find(o.given.begin(), o.given.end(), name) != o.given.end();
 }
@@ -52,9 +101,12 @@ std::string defaultDataDirectory() {
 
 void applySettings(Options& o) {
     const std::string path = settingsPath();
-    if (!path.empty()) removeTemporariesOfDeadRuns(path.substr(0, path.rfind('/')), "settings");
-    std::ifstream in(path);
-    if (path.empty() || !in) return;
+    if (path.empty()) return;
+    removeTemporariesOfDeadRuns(path.substr(0, path.rfind('/')), "settings");
+    std::string text;
+    if (!readSettingsText(path, text)) return;
+    fileText = text;
+    std::istringstream in(text);
     Options read = o;
     std::string line;
     int lineNo = 0;
@@ -77,6 +129,7 @@ void applySettings(Options& o) {
                 }
             if (!found) {
                 tellOnce("ignoring the settings in " + path + " (line " + std::to_string(lineNo) + " is no setting)");
+                fileValues = read;
                 return;
             }
             continue;
@@ -92,9 +145,11 @@ void applySettings(Options& o) {
         else known = false;
         if (!known) {
             tellOnce("ignoring the settings in " + path + " (line " + std::to_string(lineNo) + " is no setting)");
+            fileValues = read;  // what the lines before it say stays in the file
             return;
         }
     }
+    fileValues = read;
     if (!named(o, "--scale")) o.scale = read.scale;
     if (!named(o, "--fullscreen")) o.fullscreen = read.fullscreen;
     if (!named(o, "--volume")) o.volume = read.volume;
@@ -110,26 +165,88 @@ std::optional<std::uint16_t> gamepadKeyCode(const std::string& name) {
     return std::nullopt;
 }
 
+namespace {
+
+// The file's text with the line of `key` saying `value`: the first such line rewritten, or
+// one added at the end.
+void setLine(std::string& text, const std::string& key, const std::string& value) {
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t end = text.find('\n', at);
+        const std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        std::istringstream words(line);
+        std::string first;
+        if (words >> first && first == key) {
+            text.replace(at, line.size(), key + " " + value);
+            return;
+        }
+        if (end == std::string::npos) break;
+        at = end + 1;
+    }
+    if (!text.empty() && text.back() != '\n') text += '\n';
+    text += key + " " + value + "\n";
+}
+
+std::string wholeFile(const Options& o) {
+    char head[160];
+    std::snprintf(head, sizeof head, "scale %d\nfullscreen %d\nvolume %d\nmute %d\nsoft %d\n", o.scale,
+                  o.fullscreen ? 1 : 0, o.volume, o.mute ? 1 : 0, o.soft ? 1 : 0);
+    std::string text = head;
+    if (!o.pauseUnfocused) text += "pause-unfocused 0\n";  // on unless said otherwise
+    for (const auto& [button, key] : o.gamepad) text += "gamepad " + button + " " + key + "\n";
+    return text;
+}
+
+}  // namespace
+
 bool saveSettings(const Options& o) {
     const std::string path = settingsPath();
-    if (path.empty() || !makeDirectories(path.substr(0, path.rfind('/')))) return false;
+    if (path.empty()) return false;
+    if (path != fileRead) {  // no file read at start (or another one): a new file
+        fileRead = path;
+        fileUnreadable = false;
+        fileText.clear();
+        fileValues = Options();
+    }
+    if (fileUnreadable) return false;  // said at start; the file is left as it is
+    const std::string folder = path.substr(0, path.rfind('/'));
+    if (!makeDirectories(folder)) {
+        tellOnce("cannot make " + folder + " for the settings (" + std::strerror(errno) + ")");
+        return false;
+    }
+    // A file that was read keeps its lines; only those of the settings that changed are
+    // written anew. A new file gets every setting.
+    std::string text;
+    struct stat st{};
+    if (!fileText.empty() || ::stat(path.c_str(), &st) == 0) {
+        text = fileText;
+        auto flag = [](bool b) { return std::string(b ? "1" : "0"); };
+        if (o.scale != fileValues.scale) setLine(text, "scale", std::to_string(o.scale));
+        if (o.fullscreen != fileValues.fullscreen) setLine(text, "fullscreen", flag(o.fullscreen));
+        if (o.volume != fileValues.volume) setLine(text, "volume", std::to_string(o.volume));
+        if (o.mute != fileValues.mute) setLine(text, "mute", flag(o.mute));
+        if (o.soft != fileValues.soft) setLine(text, "soft", flag(o.soft));
+        if (o.pauseUnfocused != fileValues.pauseUnfocused) setLine(text, "pause-unfocused", flag(o.pauseUnfocused));
+    } else {
+        text = wholeFile(o);
+    }
     const std::string temp = path + ".tmp" + std::to_string(::getpid());
     std::FILE* f = std::fopen(temp.c_str(), "w");
     bool ok = f != nullptr;
     if (f) {
-        ok = std::fprintf(f, "scale %d\nfullscreen %d\nvolume %d\nmute %d\nsoft %d\n", o.scale, o.fullscreen ? 1 : 0,
-                          o.volume, o.mute ? 1 : 0, o.soft ? 1 : 0) > 0;
-        if (!o.pauseUnfocused) ok = std::fprintf(f, "pause-unfocused 0\n") > 0 && ok;  // on unless said otherwise
-        for (const auto& [button, key] : o.gamepad)
-            ok = std::fprintf(f, "gamepad %s %s\n", button.c_str(), key.c_str()) > 0 && ok;
+        ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
         ok = std::fclose(f) == 0 && ok;
     }
+    const int err = errno;
     ok = ok && std::rename(temp.c_str(), path.c_str()) == 0;
     if (!ok) {
         std::remove(temp.c_str());
-        tellOnce("cannot write the settings to " + path);
+        tellOnce("cannot write the settings to " + path + " (" + std::strerror(errno ? errno : err) + ")");
+        return false;
     }
-    return ok;
+    fileText = text;
+    fileValues = o;
+    return true;
 }
 
 }  // namespace plat
