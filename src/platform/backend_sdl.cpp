@@ -315,7 +315,7 @@ BackendEvents* lostEvents = nullptr;
 class WindowBackend : public Backend {
 public:
     WindowBackend(const Options& o, BackendEvents& events)
-        : events_(events), playsRecording_(!o.replay.empty()), watching_(o.watch > 0), mute_(o.mute), settings_(o) {
+        : events_(events), playsRecording_(!o.replay.empty()), watching_(o.watch > 0), settings_(o) {
         if (o.noDisplay) {
             problem_ = "started with --no-display";
             return;
@@ -376,7 +376,7 @@ public:
         // The first frame goes out first; the gamepads and the sound device start after it.
         present();
         startGamepads();
-        if (!mute_ && !openAudio()) tellAtExit("no sound device (" + audioProblem_ + "); played without sound");
+        if (!settings_.mute && !openAudio()) tellAtExit("no sound device (" + audioProblem_ + "); played without sound");
     }
 
     ~WindowBackend() override {
@@ -1021,7 +1021,6 @@ private:
     bool watching_;
     bool ok_ = false;
     bool sdlUp_ = false;  // SDL was opened and started: it is shut down at the end
-    bool mute_;
     Options settings_;  // what the player has chosen, written back when it changes
     int chosenScale_ = 1;  // the scale the window has now (opened with at first)
     std::int64_t titleUntil_ = 0;  // a volume shown in the title bar until then
