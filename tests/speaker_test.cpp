@@ -299,9 +299,10 @@ TEST(SpeakerPlayer, WhileTheClockStandsTheSpeakerIsSilentAndThenGoesOnWhereItSto
     }
 }
 
-TEST(SpeakerPlayer, AStallBeyondFiveSecondsTakesItsChangesAtOnceAndCountsThem) {
+TEST(SpeakerPlayer, AStallBeyondTheLimitTakesItsChangesAtOnceAndCountsThem) {
     const auto changes = changesOf(titleLike());
-    const Played p = play(changes, 9000000, [](int k, double) { return k == 0 ? 0.0 : 7000000 + k * kBufferMicros; });
+    constexpr double kStall = SpeakerPlayer::kGiveUpMicros + 2000000;
+    const Played p = play(changes, kStall + 2000000, [](int k, double) { return k == 0 ? 0.0 : kStall + k * kBufferMicros; });
     EXPECT_EQ(p.dropped, static_cast<long>(changes.size()));
     EXPECT_EQ(stretchesOf(p.samples, kRate).size(), 0u);
     EXPECT_NEAR(p.behindAtEnd, 0, 1);

@@ -76,7 +76,10 @@ private:
 // Not thread-safe: the caller holds one lock around push and fill.
 class SpeakerPlayer {
 public:
-    static constexpr std::int64_t kGiveUpMicros = 5000000;
+    // Long enough for a sound server that is slow to start and then stands still a few seconds
+    // while a run of tones is due (the title's), short enough that a stream stalled for good
+    // holds no unbounded queue.
+    static constexpr std::int64_t kGiveUpMicros = 10000000;
 
     SpeakerPlayer(int sampleRate, std::int64_t lagMicros, const OutputSettings& settings = {});
     // A change, the real time it was made at and how fast the virtual clock runs then.
