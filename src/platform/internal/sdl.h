@@ -1,0 +1,53 @@
+// SDL as the window backend's sources call it: each SDL function of the loaded table, by its
+// own name, goes through the table (libSDL2 is never linked).
+#pragma once
+
+#include "platform/internal/sdl_library.h"
+
+#define SDL_CloseAudioDevice sdlLibrary.SDL_CloseAudioDevice
+#define SDL_CreateRenderer sdlLibrary.SDL_CreateRenderer
+#define SDL_CreateTexture sdlLibrary.SDL_CreateTexture
+#define SDL_CreateWindow sdlLibrary.SDL_CreateWindow
+#define SDL_DestroyRenderer sdlLibrary.SDL_DestroyRenderer
+#define SDL_DestroyTexture sdlLibrary.SDL_DestroyTexture
+#define SDL_DestroyWindow sdlLibrary.SDL_DestroyWindow
+#define SDL_GL_GetProcAddress sdlLibrary.SDL_GL_GetProcAddress
+#define SDL_GameControllerClose sdlLibrary.SDL_GameControllerClose
+#define SDL_GameControllerGetAxis sdlLibrary.SDL_GameControllerGetAxis
+#define SDL_GameControllerGetButtonFromString sdlLibrary.SDL_GameControllerGetButtonFromString
+#define SDL_GameControllerOpen sdlLibrary.SDL_GameControllerOpen
+#define SDL_GetCurrentDisplayMode sdlLibrary.SDL_GetCurrentDisplayMode
+#define SDL_GetCurrentVideoDriver sdlLibrary.SDL_GetCurrentVideoDriver
+#define SDL_GetDisplayUsableBounds sdlLibrary.SDL_GetDisplayUsableBounds
+#define SDL_GetError sdlLibrary.SDL_GetError
+#define SDL_GetHint sdlLibrary.SDL_GetHint
+#define SDL_GetRendererInfo sdlLibrary.SDL_GetRendererInfo
+#define SDL_GetRendererOutputSize sdlLibrary.SDL_GetRendererOutputSize
+#define SDL_GetWindowFlags sdlLibrary.SDL_GetWindowFlags
+#define SDL_GetWindowPixelFormat sdlLibrary.SDL_GetWindowPixelFormat
+#define SDL_GetWindowSurface sdlLibrary.SDL_GetWindowSurface
+#define SDL_Init sdlLibrary.SDL_Init
+#define SDL_InitSubSystem sdlLibrary.SDL_InitSubSystem
+#define SDL_JoystickGetDeviceInstanceID sdlLibrary.SDL_JoystickGetDeviceInstanceID
+#define SDL_LockSurface sdlLibrary.SDL_LockSurface
+#define SDL_LockTexture sdlLibrary.SDL_LockTexture
+#define SDL_OpenAudioDevice sdlLibrary.SDL_OpenAudioDevice
+#define SDL_PauseAudioDevice sdlLibrary.SDL_PauseAudioDevice
+#define SDL_PollEvent sdlLibrary.SDL_PollEvent
+#define SDL_Quit sdlLibrary.SDL_Quit
+#define SDL_QuitSubSystem sdlLibrary.SDL_QuitSubSystem
+#define SDL_RenderCopy sdlLibrary.SDL_RenderCopy
+#define SDL_RenderFillRects sdlLibrary.SDL_RenderFillRects
+#define SDL_RenderPresent sdlLibrary.SDL_RenderPresent
+#define SDL_RenderSetViewport sdlLibrary.SDL_RenderSetViewport
+#define SDL_SetHint sdlLibrary.SDL_SetHint
+#define SDL_SetRenderDrawColor sdlLibrary.SDL_SetRenderDrawColor
+#define SDL_SetWindowFullscreen sdlLibrary.SDL_SetWindowFullscreen
+#define SDL_SetWindowTitle sdlLibrary.SDL_SetWindowTitle
+#define SDL_GetWindowWMInfo sdlLibrary.SDL_GetWindowWMInfo
+#define SDL_StartTextInput sdlLibrary.SDL_StartTextInput
+#define SDL_UnlockSurface sdlLibrary.SDL_UnlockSurface
+#define SDL_UnlockTexture sdlLibrary.SDL_UnlockTexture
+#define SDL_UpdateWindowSurface sdlLibrary.SDL_UpdateWindowSurface
+#define SDL_UpdateWindowSurfaceRects sdlLibrary.SDL_UpdateWindowSurfaceRects
+#define SDL_WaitEventTimeout sdlLibrary.SDL_WaitEventTimeout

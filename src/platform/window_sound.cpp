@@ -1,0 +1,128 @@
+// The window backend's sound device: the speaker's changes rendered in SDL's audio callback,
+// the rest while the speaker is silent, and a device that went away looked for again.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "platform/internal/quiet_stderr.h"
+#include "platform/internal/window_backend.h"
+
+namespace plat {
+
+void WindowBackend::playSpeaker(const SpeakerChange& c) {
+    std::lock_guard<std::mutex> lock(audioLock_);
+    player_.push(c, steadyMicros(), speed());
+    // Without a device the speaker's state follows the game, and nothing is kept to be
+    // played late once a device is there.
+    if (!audio_) player_.catchUp();
+    audioWake_.notify_one();
+}
+
+// Opens the default sound device; false, with the reason in audioProblem_, when there is none.
+bool WindowBackend::openAudio() {
+    QuietStderr quiet;
+    setenv("PULSE_LATENCY_MSEC", kServerBufferMillis, 0);
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        audioProblem_ = SDL_GetError();
+        return false;
+    }
+    SDL_AudioSpec want{};
+    want.freq = kAudioRate;
+    want.format = AUDIO_F32SYS;
+    want.channels = 1;
+    want.samples = kAudioSamples;
+    want.callback = &WindowBackend::audioCallback;
+    want.userdata = this;
+    SDL_AudioSpec have{};
+    {
+        std::lock_guard<std::mutex> lock(audioLock_);
+        audioClosing_ = false;
+        player_.catchUp();  // the mapping starts afresh at the new device's first buffer
+    }
+    audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);  // SDL converts where the device differs
+    if (!audio_) {
+        audioProblem_ = SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    SDL_PauseAudioDevice(audio_, 0);
+    return true;
+}
+
+void WindowBackend::closeAudio() {
+    if (!audio_) return;
+    {
+        std::lock_guard<std::mutex> lock(audioLock_);
+        audioClosing_ = true;  // a resting callback returns, or SDL would wait for it for good
+        audioWake_.notify_all();
+    }
+    SDL_CloseAudioDevice(audio_);
+    audio_ = 0;
+    std::lock_guard<std::mutex> lock(audioLock_);
+    player_.catchUp();
+}
+
+// The window went away (true) or came back: the clock stands meanwhile, and the speaker
+// falls silent and keeps its place with it.
+void WindowBackend::reportAway(bool away) {
+    {
+        std::lock_guard<std::mutex> lock(audioLock_);
+        player_.stand(away, steadyMicros());
+        audioWake_.notify_one();
+    }
+    events_.reportPause(away);
+}
+
+// Changes the player had to take at once after the device stalled for seconds: said once
+// for each such stall.
+void WindowBackend::tellDroppedTones() {
+    long dropped;
+    {
+        std::lock_guard<std::mutex> lock(audioLock_);
+        dropped = player_.takeDropped();
+    }
+    if (dropped > 0)
+        std::fprintf(stderr, "nelavi: the sound device stood still for more than %lld s; %ld speaker changes of that time were not played\n",
+                     static_cast<long long>(SpeakerPlayer::kGiveUpMicros / 1000000), dropped);
+}
+
+// The sound server went away, or the device was pulled: say so once, and look for a new
+// default device every second. SDL's audio is started afresh each time, as its connection
+// to a server that died stays broken.
+void WindowBackend::soundLost() {
+    std::fprintf(stderr, "nelavi: the sound device went away; the game plays on silently until one is back\n");
+    closeAudio();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    reopenAt_ = steadyMicros() + kReopenEveryMicros;
+}
+
+void WindowBackend::lookForSoundAgain() {
+    if (openAudio()) {
+        std::fprintf(stderr, "nelavi: the sound is back\n");
+        reopenAt_ = 0;
+    } else {
+        reopenAt_ = steadyMicros() + kReopenEveryMicros;
+    }
+}
+
+// Renders the speaker's changes for the device (SpeakerPlayer keeps them in step with the
+// clock). While the speaker has been silent a while with nothing waiting, the audio thread
+// sleeps here until a change comes, so a silent game costs no wake-ups; the stream then
+// starts afresh, a lag ahead of the change.
+void WindowBackend::audioCallback(void* self, Uint8* stream, int bytes) {
+    auto* b = static_cast<WindowBackend*>(self);
+    std::unique_lock<std::mutex> lock(b->audioLock_);
+    if (b->audioPaused_) {
+        // The clock stands: silence, and nothing of the speaker's changes goes by.
+        std::memset(stream, 0, static_cast<size_t>(bytes));
+        return;
+    }
+    if (!b->audioClosing_ && b->player_.mayRest(kRestAfterMicros, steadyMicros()))
+        b->audioWake_.wait_for(lock, std::chrono::seconds(2),
+                               [b] { return b->player_.hasSound() || b->audioClosing_; });
+    b->player_.fill(reinterpret_cast<float*>(stream), bytes / static_cast<int>(sizeof(float)), steadyMicros());
+}
+
+}  // namespace plat
