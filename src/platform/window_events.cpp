@@ -21,9 +21,11 @@ void WindowBackend::updatePause() {
     paused_ = pause;
     if (pause) fastForward_ = false;
     {
+        // The speaker stands with the clock: silent, its place and its tone kept, and the time
+        // stood is no time of its own, so it goes on in step.
         std::lock_guard<std::mutex> lock(audioLock_);
-        if (pause) player_.catchUp();
-        audioPaused_ = pause;
+        player_.stand(pause, steadyMicros());
+        audioWake_.notify_one();
     }
     events_.reportPause(pause);
     showTitle();

@@ -64,17 +64,6 @@ void WindowBackend::closeAudio() {
     player_.catchUp();
 }
 
-// The window went away (true) or came back: the clock stands meanwhile, and the speaker
-// falls silent and keeps its place with it.
-void WindowBackend::reportAway(bool away) {
-    {
-        std::lock_guard<std::mutex> lock(audioLock_);
-        player_.stand(away, steadyMicros());
-        audioWake_.notify_one();
-    }
-    events_.reportPause(away);
-}
-
 // Changes the player had to take at once after the device stalled for seconds: said once
 // for each such stall.
 void WindowBackend::tellDroppedTones() {
@@ -114,11 +103,6 @@ void WindowBackend::lookForSoundAgain() {
 void WindowBackend::audioCallback(void* self, Uint8* stream, int bytes) {
     auto* b = static_cast<WindowBackend*>(self);
     std::unique_lock<std::mutex> lock(b->audioLock_);
-    if (b->audioPaused_) {
-        // The clock stands: silence, and nothing of the speaker's changes goes by.
-        std::memset(stream, 0, static_cast<size_t>(bytes));
-        return;
-    }
     if (!b->audioClosing_ && b->player_.mayRest(kRestAfterMicros, steadyMicros()))
         b->audioWake_.wait_for(lock, std::chrono::seconds(2),
                                [b] { return b->player_.hasSound() || b->audioClosing_; });

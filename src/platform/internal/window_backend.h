@@ -79,7 +79,6 @@ private:
     // The sound device (window_sound.cpp).
     bool openAudio();
     void closeAudio();
-    void reportAway(bool away);
     void tellDroppedTones();
     void soundLost();
     void lookForSoundAgain();
@@ -126,7 +125,6 @@ private:
     std::unique_ptr<X11Window> x11_;  // the window's X side, where it is an X window
     // Why the clock stands (see updatePause).
     bool minimized_ = false, hidden_ = false, unfocused_ = false, pausedByKey_ = false, paused_ = false;
-    bool audioPaused_ = false;  // read by the audio thread under audioLock_
     std::string problem_;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
