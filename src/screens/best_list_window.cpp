@@ -72,14 +72,7 @@ void viewBestList() {
     drawBestListWindow();
     showRows(provisionalList());
     settextjustify(LEFT_TEXT, BOTTOM_TEXT);
-    setcolor(DARKGRAY);
-    setfillstyle(SOLID_FILL, DARKGRAY);
-    bar(layout::kKeyBar);
-    setcolor(YELLOW);
-    settextstyle(DEFAULT_FONT, HORIZ_DIR, 0);
-    outtextxy(20, 459, "F2");
-    setcolor(WHITE);
-    outtextxy(20, 471, "Zurück zum Hauptmenü");
+    drawKeyBar(layout::kKeyBar.left, {{20, "F2", "Zurück zum Hauptmenü"}});
     while (readFreshKey() != KEY_F2) wrongKeyPopup();
     putimage(120, 160, saved.data(), COPY_PUT);
 }
