@@ -101,6 +101,9 @@ else
   sleep 1
   # F10 saves the screen into the data directory; F12 held runs the clock eight times faster.
   xdotool key --window "$wid" F10
+  # The volume keys without a sound device: each would look for one again; what it finds is
+  # said once a run, as every such line is.
+  for k in F8 F7 F6 F6 F8; do xdotool key --window "$wid" "$k"; sleep 0.1; done
   xdotool keydown --window "$wid" F12
   sleep 2
   xdotool keyup --window "$wid" F12
@@ -116,6 +119,7 @@ else
   grep -q "saved the screen as $out/data/nelavi-001.png" "$out/game.log" || fail "F10 saved no screen: $(cat "$out/game.log")"
   [ -s "$out/data/nelavi-001.png" ] || fail "no nelavi-001.png in the data directory"
   [ "$(grep -vc "saved the screen" "$out/game.log")" -le 1 ] || { fail "the game printed more than one line:"; cat "$out/game.log"; }
+  [ "$(grep -c "no sound device" "$out/game.log")" -eq 1 ] || { fail "the missing sound device was not said once:"; cat "$out/game.log"; }
   # The recording's last moment: game time ran ahead of the real time by the fast-forward.
   real=$(( $(date +%s) - start + 1 ))
   last=$(grep '^at ' "$out/game.rec" | tail -1 | cut -d' ' -f2)

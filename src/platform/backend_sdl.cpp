@@ -100,7 +100,7 @@ WindowBackend::WindowBackend(const Options& o, BackendEvents& events)
     // The first frame goes out first; the gamepads and the sound device start after it.
     present();
     startGamepads();
-    if (!settings_.mute && !openAudio()) tellAtExit("no sound device (" + audioProblem_ + "); played without sound");
+    if (!settings_.mute && !openAudio()) tellNoSoundDevice();
 }
 
 WindowBackend::~WindowBackend() {

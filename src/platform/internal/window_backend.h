@@ -92,6 +92,7 @@ private:
 
     // The title bar and the volume keys (window_title.cpp).
     void changeVolume(SDL_Scancode key);
+    void tellNoSoundDevice();
     void showTitle();
 
     // The window's events, the pause and fullscreen (window_events.cpp).
@@ -152,6 +153,7 @@ private:
     bool fastForward_ = false;
     SDL_AudioDeviceID audio_ = 0;
     std::string audioProblem_;
+    bool noDeviceTold_ = false;
     std::int64_t reopenAt_ = 0;  // no device since it went away: when to look for one again
     // The player is shared with the audio thread: audioLock_ guards it and audioClosing_.
     std::mutex audioLock_;
