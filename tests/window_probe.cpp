@@ -1,12 +1,18 @@
 // A small program on the window backend for the window test: it shows a test pattern, prints
 // every key it reads as its BIOS code, and ends on ESC.
-//   window_probe [options] --expect FILE.png    run; FILE.png gets the framebuffer
-//   window_probe --compare EXPECTED.png CAPTURE.png SCALE [LEFT TOP]
+//   window_probe [options] --expect FILE.png [--busy]    run; FILE.png gets the framebuffer;
+//       --busy waits for each key by short pauses, as the worm's loop does, not by a wait for input
+//   window_probe --compare EXPECTED.png CAPTURE.png SCALE [LEFT TOP] [--overlay FIRST LAST]
 //       the capture holds the framebuffer scaled SCALE times; with LEFT and TOP it is a whole
-//       screen with the picture at that place and black everywhere else (fullscreen)
+//       screen with the picture at that place and black everywhere else (fullscreen); SCALE
+//       "centred" takes the largest whole scale that fits the capture, centred in it. With
+//       --overlay, the framebuffer's rows FIRST to LAST are where the window draws its overlay:
+//       they are left out of the comparison and must differ from the framebuffer somewhere
 //   window_probe --close WINDOW-ID    asks the window to close, as a window manager's close
 //       button does (WM_DELETE_WINDOW)
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -23,6 +29,7 @@ using namespace plat;
 namespace {
 
 std::string expectPath;
+bool busy = false;
 
 int probeEntry(int, char**) {
     initgraph();
@@ -46,6 +53,8 @@ int probeEntry(int, char**) {
     }
     if (!expectPath.empty()) writePng(expectPath, kScreenWidth, kScreenHeight, rgb.data());
     for (;;) {
+        // --busy: the key waited for as the worm's loop does, a short pause at a time.
+        while (busy && !bioskey(1)) delay(20);
         unsigned k = bioskey(0);
         std::printf("%04X\n", k);
         std::fflush(stdout);
@@ -53,18 +62,32 @@ int probeEntry(int, char**) {
     }
 }
 
-int compare(const char* expected, const char* capture, int scale, int left, int top, bool whole) {
+struct Placement {
+    int scale = 1, left = 0, top = 0;
+    bool whole = false, centred = false;
+    int overlayFirst = -1, overlayLast = -1;
+};
+
+int compare(const char* expected, const char* capture, Placement at) {
     int ew, eh, cw, ch;
     std::string e, c;
     if (!readPng(expected, ew, eh, e) || !readPng(capture, cw, ch, c)) {
         std::fprintf(stderr, "cannot read the pictures\n");
         return 1;
     }
+    if (at.centred) {
+        at.scale = std::max(1, std::min(cw / ew, ch / eh));
+        at.left = (cw - ew * at.scale) / 2;
+        at.top = (ch - eh * at.scale) / 2;
+        at.whole = true;
+    }
+    const int scale = at.scale, left = at.left, top = at.top;
+    const bool whole = at.whole;
     if (!whole && (cw != ew * scale || ch != eh * scale)) {
         std::fprintf(stderr, "capture is %dx%d, expected %dx%d\n", cw, ch, ew * scale, eh * scale);
         return 1;
     }
-    long bad = 0, badBorder = 0;
+    long bad = 0, badBorder = 0, overlaid = 0;
     const unsigned char black[3] = {0, 0, 0};
     for (int y = 0; y < ch; ++y)
         for (int x = 0; x < cw; ++x) {
@@ -74,11 +97,37 @@ int compare(const char* expected, const char* capture, int scale, int left, int 
                 if (std::memcmp(got, black, 3)) ++badBorder;
                 continue;
             }
-            if (std::memcmp(got, &e[(static_cast<size_t>(py / scale) * ew + px / scale) * 3], 3)) ++bad;
+            const bool differs = std::memcmp(got, &e[(static_cast<size_t>(py / scale) * ew + px / scale) * 3], 3) != 0;
+            if (py / scale >= at.overlayFirst && py / scale <= at.overlayLast) overlaid += differs;
+            else bad += differs;
         }
-    std::printf("%ld of %d pixels differ from the framebuffer scaled %dx at (%d, %d); %ld border pixels not black\n",
+    std::printf("%ld of %d pixels differ from the framebuffer scaled %dx at (%d, %d); %ld border pixels not black",
                 bad, ew * eh * scale * scale, scale, left, top, badBorder);
-    return bad == 0 && badBorder == 0 ? 0 : 1;
+    if (at.overlayFirst >= 0) std::printf("; %ld pixels of the overlay's rows differ", overlaid);
+    std::printf("\n");
+    return bad == 0 && badBorder == 0 && (at.overlayFirst < 0 || overlaid > 0) ? 0 : 1;
+}
+
+int compareCommand(int argc, char** argv) {
+    Placement at;
+    std::vector<std::string> rest(argv + 4, argv + argc);
+    if (rest.size() >= 3 && rest[rest.size() - 3] == "--overlay") {
+        at.overlayFirst = std::atoi(rest[rest.size() - 2].c_str());
+        at.overlayLast = std::atoi(rest.back().c_str());
+        rest.resize(rest.size() - 3);
+    }
+    if (rest.size() != 1 && rest.size() != 3) {
+        std::fprintf(stderr, "--compare EXPECTED CAPTURE SCALE [LEFT TOP] [--overlay FIRST LAST]\n");
+        return 2;
+    }
+    if (rest[0] == "centred") at.centred = true;
+    else at.scale = std::atoi(rest[0].c_str());
+    if (rest.size() == 3) {
+        at.left = std::atoi(rest[1].c_str());
+        at.top = std::atoi(rest[2].c_str());
+        at.whole = true;
+    }
+    return compare(argv[2], argv[3], at);
 }
 
 int closeWindow(const char* id) {
@@ -100,15 +149,16 @@ int closeWindow(const char* id) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 5 && std::strcmp(argv[1], "--compare") == 0)
-        return compare(argv[2], argv[3], std::atoi(argv[4]), 0, 0, false);
-    if (argc == 7 && std::strcmp(argv[1], "--compare") == 0)
-        return compare(argv[2], argv[3], std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]), true);
+    if (argc >= 5 && std::strcmp(argv[1], "--compare") == 0) return compareCommand(argc, argv);
     if (argc == 3 && std::strcmp(argv[1], "--close") == 0) return closeWindow(argv[2]);
     std::vector<char*> args;
     for (int i = 0; i < argc; ++i) {
         if (std::strcmp(argv[i], "--expect") == 0 && i + 1 < argc) {
             expectPath = argv[++i];
+            continue;
+        }
+        if (std::strcmp(argv[i], "--busy") == 0) {
+            busy = true;
             continue;
         }
         args.push_back(argv[i]);

@@ -39,7 +39,7 @@ BackendEvents* lostEvents = nullptr;
 }  // namespace
 
 WindowBackend::WindowBackend(const Options& o, BackendEvents& events)
-    : events_(events), playsRecording_(!o.replay.empty()), watching_(o.watch > 0), settings_(o) {
+    : events_(events), playsRecording_(!o.replay.empty()), watching_(o.watch > 0), settings_(o), watched_(o.watched) {
     if (o.noDisplay) {
         problem_ = "started with --no-display";
         return;
@@ -97,6 +97,7 @@ WindowBackend::WindowBackend(const Options& o, BackendEvents& events)
     if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0) refresh_ = 1000000 / mode.refresh_rate;
     SDL_StartTextInput();
     ok_ = true;
+    noteWatchedKey();  // a watched recording says so at its start
     // The first frame goes out first; the gamepads and the sound device start after it.
     present();
     startGamepads();
@@ -132,6 +133,7 @@ void WindowBackend::pumpEvents() {
     while (SDL_PollEvent(&e)) handle(e);
     // Another client destroyed the window (xdotool windowclose, say): as a close.
     if (x11_ && x11_->windowGone()) events_.requestQuit(BackendEvents::Quit::WindowClosed);
+    repaintIfDue();
     if (!inGraphicsMode()) {
         // The text cursor blinks.
         int phase = static_cast<int>((steadyMicros() / kBlinkMicros) % 2);

@@ -19,6 +19,7 @@ struct Options {
     std::string replay;  // run this recording and compare its outcome
     bool verify = false;       // replay the recordings of the best list's entries
     int watch = 0;             // play the recording of this place of the best list in the window
+    std::string watched;       // that place's entry as the window says it ("Platz 1, 226 Punkte, Anna")
     bool keepReplays = false;  // headless: keep the games' recordings in replays/ as the window does
     std::string dataDir;
     bool fullscreen = false;

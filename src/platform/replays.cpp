@@ -398,7 +398,7 @@ int verifyBestList(EntryPoint entry) {
     return allProved ? kExitOk : kExitReplayDiffers;
 }
 
-std::string recordingOfPlace(int place, std::string& why) {
+std::string recordingOfPlace(int place, std::string& why, std::string* entry) {
     std::vector<ListEntry> entries;
     std::vector<IndexLine> index;
     if (!readEntries(entries, index, why)) return "";
@@ -416,6 +416,8 @@ std::string recordingOfPlace(int place, std::string& why) {
         why = "the recording of place " + std::to_string(place) + " (" + path + ") is missing";
         return "";
     }
+    if (entry && e.fields.size() == 5)
+        *entry = "Platz " + std::to_string(place) + ", " + e.fields[0] + " Punkte, " + e.fields[1];
     return path;
 }
 

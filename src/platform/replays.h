@@ -32,7 +32,7 @@ void finishKeepingGames(int exitCode);
 // entry. Exit code 0 when each entry with a recording is proved, 5 otherwise.
 int verifyBestList(EntryPoint entry);
 // The kept recording of place N of the best list, or empty with `why`.
-std::string recordingOfPlace(int place, std::string& why);
+std::string recordingOfPlace(int place, std::string& why, std::string* entry = nullptr);
 
 // The checksum the index keeps of a recording (64-bit FNV-1a, 16 hex digits).
 std::string recordingChecksum(const std::string& text);

@@ -185,7 +185,7 @@ int run(int argc, char** argv, EntryPoint entry, RunHooks hooks) {
     if (rt.opts.verify) return verifyBestList(entry);
     if (rt.opts.watch > 0) {
         std::string why;
-        rt.opts.replay = recordingOfPlace(rt.opts.watch, why);
+        rt.opts.replay = recordingOfPlace(rt.opts.watch, why, &rt.opts.watched);
         if (rt.opts.replay.empty()) {
             std::cerr << "nelavi: " << printable(why) << "\n";
             return kExitUsage;

@@ -50,7 +50,7 @@ void WindowBackend::toggleFullscreen() {
     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     settings_.fullscreen = !full;
     saveSettings(settings_);
-    markScreenDirty();
+    repaintDue_ = true;
 }
 
 void WindowBackend::handle(const SDL_Event& e) {
@@ -78,8 +78,10 @@ void WindowBackend::handle(const SDL_Event& e) {
                 }
             }
             if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-                lastSurface_ = nullptr;  // the whole window, borders included, is drawn again
-                markScreenDirty();
+                // The whole window, borders included, is drawn again at once, also while the
+                // clock stands: showing the unchanged framebuffer costs no game time.
+                lastSurface_ = nullptr;
+                repaintDue_ = true;
             }
             return;
         case SDL_KEYDOWN: keyDown(e.key.keysym); return;

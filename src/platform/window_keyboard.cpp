@@ -62,8 +62,10 @@ constexpr SpecialKey kSpecialKeys[] = {
 void WindowBackend::keyDown(const SDL_Keysym& k) {
     const Uint16 mod = k.mod;
     const bool alt = mod & KMOD_ALT, ctrl = mod & KMOD_CTRL, shift = mod & KMOD_SHIFT;
-    if (k.scancode == SDL_SCANCODE_PAUSE && !ctrl) {
-        pausedByKey_ = !pausedByKey_;  // the game never reads Pause: it stops the clock and starts it again
+    // The game never reads Pause, nor F9, which pauses on keyboards without a Pause key (P
+    // cannot: the name entry, the menu's letters and the saved games' names read it).
+    if ((k.scancode == SDL_SCANCODE_PAUSE && !ctrl) || k.scancode == SDL_SCANCODE_F9) {
+        pausedByKey_ = !pausedByKey_;
         updatePause();
         return;
     }
@@ -85,8 +87,10 @@ void WindowBackend::keyDown(const SDL_Keysym& k) {
     }
     if (paused_) return;  // while the clock stands no key enters
     if (playsRecording_) {
-        // A recording plays: the player's keys do not reach the game; ESC ends the watching.
+        // A recording plays: the player's keys do not reach the game; ESC ends the watching,
+        // another key shows again what is watched and how it ends.
         if (watching_ && k.scancode == SDL_SCANCODE_ESCAPE) events_.requestQuit(BackendEvents::Quit::WatchingEnded);
+        noteWatchedKey();
         return;
     }
     if (k.scancode == SDL_SCANCODE_PAUSE || k.scancode == SDL_SCANCODE_SCROLLLOCK) return;  // Ctrl-Break does nothing

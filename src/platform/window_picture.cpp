@@ -30,6 +30,7 @@ void WindowBackend::present() {
     int pitch;
     if (SDL_LockTexture(tex, nullptr, &pixels, &pitch) == 0) {
         renderScreen(static_cast<std::uint32_t*>(pixels), pitch / 4, !graphics && cursorOn);
+        drawOverlay(static_cast<std::uint32_t*>(pixels), pitch / 4, sourceRows);
         SDL_UnlockTexture(tex);
     }
     // Only the borders around the picture are cleared, and only when there are any. The
@@ -61,7 +62,11 @@ void WindowBackend::presentDirect(bool graphics, bool cursorOn, int sourceRows) 
     Rgb palette[16];
     currentPalette(palette);
     const bool paletteChanged = std::memcmp(palette, shownPalette_, sizeof palette) != 0;
-    const bool everyRow = whole || !graphics || !shownGraphics_ || paletteChanged;
+    // An overlay is drawn over every row it covers at each frame, and the rows it leaves are
+    // drawn again: a frame with one, or the first without, is drawn whole.
+    const bool overlay = !overlay_.empty();
+    const bool everyRow = whole || !graphics || !shownGraphics_ || paletteChanged || overlay || overlayOnLastFrame_;
+    overlayOnLastFrame_ = overlay;
     frame_.resize(static_cast<size_t>(kScreenWidth) * kScreenHeight);  // holds the 400 text rows too
     // Bands of changed source rows, nearby ones merged.
     std::vector<std::pair<int, int>>& bands = bands_;
@@ -70,6 +75,7 @@ void WindowBackend::presentDirect(bool graphics, bool cursorOn, int sourceRows) 
         bands.push_back({0, sourceRows - 1});
         if (graphics) renderGraphicsRows(frame_.data(), kScreenWidth, 0, kScreenHeight - 1);
         else renderScreen(frame_.data(), kScreenWidth, cursorOn);
+        drawOverlay(frame_.data(), kScreenWidth, sourceRows);
     } else {
         // Only the rows the drawing changed since the frame before.
         const RowSet& changed = rowsChangedForThisFrame();

@@ -2,8 +2,8 @@
 // codes, and the speaker through SDL audio, rendered from the stamped speaker changes.
 // One class, whose parts are defined by purpose: backend_sdl.cpp (the window opened and
 // closed, the sleeps and the events brought in), window_picture.cpp, window_events.cpp,
-// window_keyboard.cpp, window_gamepads.cpp, window_sound.cpp, window_title.cpp and
-// window_screenshot.cpp.
+// window_keyboard.cpp, window_gamepads.cpp, window_sound.cpp, window_title.cpp,
+// window_overlay.cpp and window_screenshot.cpp.
 #pragma once
 
 #include <chrono>
@@ -90,6 +90,13 @@ private:
     static bool rasterizesInSoftware(SDL_Renderer* r);
     static SDL_Rect picturePlace(int w, int h);
 
+    // The window's overlay over the shown picture, and the repaint it or the window's own
+    // changes ask for (window_overlay.cpp).
+    std::vector<std::string> overlayLines() const;
+    void drawOverlay(std::uint32_t* argb, int pitch, int rows) const;
+    void repaintIfDue();
+    void noteWatchedKey();
+
     // The title bar and the volume keys (window_title.cpp).
     void changeVolume(SDL_Scancode key);
     void tellNoSoundDevice();
@@ -123,6 +130,11 @@ private:
     int chosenScale_ = 1;  // the scale the window has now (opened with at first)
     std::int64_t titleUntil_ = 0;  // a volume shown in the title bar until then
     std::string volumeShown_;
+    std::vector<std::string> overlay_;  // the overlay's lines as drawn into the shown frames
+    bool overlayOnLastFrame_ = false;
+    bool repaintDue_ = false;  // uncovered, resized, fullscreen or the overlay changed: painted at once
+    std::string watched_;      // the best list's entry whose recording is watched
+    std::int64_t watchNoteUntil_ = 0;
     std::unique_ptr<X11Window> x11_;  // the window's X side, where it is an X window
     // Why the clock stands (see updatePause).
     bool minimized_ = false, hidden_ = false, unfocused_ = false, pausedByKey_ = false, paused_ = false;
