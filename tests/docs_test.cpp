@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <cstdlib>
 #include <functional>
 #include <sstream>
 
 #include "platform/options.h"
 #include "platform/internal/settings.h"
+#include "store/file_lock.h"
 #include "support.h"
 
 namespace {
@@ -91,10 +93,15 @@ TEST(Documentation, TheManualPageNamesTheDirectoriesTheWindowGameUses) {
     }
 }
 
+// Every setting, also those written only when they differ from the default (pause-unfocused
+// 0) and the remapped keys, which only the player writes.
 TEST(Documentation, TheManualPageNamesEverySettingTheWindowWrites) {
     const std::string dir = test::freshDir("settings");
     setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
-    ASSERT_TRUE(plat::saveSettings(plat::Options{}));
+    plat::Options every;
+    every.pauseUnfocused = false;
+    every.keys = {{"w", "Up"}};
+    ASSERT_TRUE(plat::saveSettings(every));
     std::istringstream written(test::readFile(plat::settingsPath()));
     const std::string man = plat::manPage();
     const size_t files = man.find(".SH FILES");
@@ -104,10 +111,47 @@ TEST(Documentation, TheManualPageNamesEverySettingTheWindowWrites) {
     while (std::getline(written, line)) {
         const std::string key = line.substr(0, line.find(' '));
         ++keys;
-        EXPECT_NE(man.find("\\fB" + key + "\\fR", files), std::string::npos) << "the manual page lacks the setting "
-                                                                           << key;
+        std::string roffKey;
+        for (char c : key) roffKey += c == '-' ? std::string("\\-") : std::string(1, c);
+        EXPECT_NE(man.find("\\fB" + roffKey + "\\fR", files), std::string::npos) << "the manual page lacks the setting "
+                                                                               << key;
     }
     EXPECT_GT(keys, 0);
+}
+
+// The manual page's date is the newest release's, as the AppStream file lists the releases
+// newest first: the same page for a release whenever it is built.
+TEST(Documentation, TheManualPageIsDatedByTheNewestRelease) {
+    const std::string metainfo = test::readFile(NELAVI_SOURCE_DIR "/packaging/game.nelavi.nelavi.metainfo.xml");
+    const size_t at = metainfo.find("date=\"", metainfo.find("<release "));
+    ASSERT_NE(at, std::string::npos);
+    const std::string date = metainfo.substr(at + 6, 10);
+    const std::string man = plat::manPage();
+    const std::string th = man.substr(0, man.find('\n'));
+    EXPECT_EQ(th, ".TH NELAVI 6 \"" + date + "\" \"nelavi " NELAVI_VERSION "\" \"Games\"");
+}
+
+int lockBoth(int, char**) {
+    withBestListLocked([] {});
+    withSavedGamesLocked([] {});
+    return 0;
+}
+
+// The files a game leaves in its data directory when it takes its turns at the best list and
+// the saved games (the locks stay, empty) are each named in the manual page's FILES.
+TEST(Documentation, TheManualPageNamesTheLockFilesTheGamesLeave) {
+    const std::string dir = test::freshDir("locks");
+    ASSERT_EQ(test::runEntry(lockBoth, {"--headless", "--data", dir}), 0);
+    const std::string man = plat::manPage();
+    const size_t files = man.find(".SH FILES");
+    ASSERT_NE(files, std::string::npos);
+    int found = 0;
+    for (const auto& f : std::filesystem::directory_iterator(dir)) {
+        const std::string name = f.path().filename().string();
+        ++found;
+        EXPECT_NE(man.find("\\fB" + name + "\\fR", files), std::string::npos) << "the manual page lacks " << name;
+    }
+    EXPECT_EQ(found, 2);
 }
 
 }  // namespace

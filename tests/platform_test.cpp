@@ -10,6 +10,7 @@
 #include "platform/internal/runtime_state.h"
 #include "platform/internal/screen.h"
 #include "platform/internal/script.h"
+#include "platform/internal/key_remap.h"
 #include "platform/internal/settings.h"
 #include "platform/internal/tone.h"
 #include "platform/options.h"
@@ -354,6 +355,58 @@ TEST(Settings, RememberedChoicesApplyWhereTheCommandLineIsSilentAndAMalformedFil
     }
     unsetenv("XDG_CONFIG_HOME");
     unsetenv("XDG_DATA_HOME");
+}
+
+// Keys remapped in the settings file: each line names a key of the keyboard (a character,
+// either case for a letter, or a key name) and the game's key it enters as; a window key
+// (F6 to F12) or an unknown key spoils the file as any other bad line does. The lines stay in
+// the file when a setting changes.
+TEST(Settings, KeyLinesRemapKeysOfTheKeyboardToTheGamesKeys) {
+    std::string dir = test::freshDir("keys");
+    setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+    std::filesystem::create_directories(dir + "/nelavi");
+    const struct {
+        const char* line;
+        char typed;          // the key pressed: its character, or 0
+        const char* name;    // or its key name
+        int code;            // what enters the game; -1: not remapped; 0: the file is passed over
+    } cases[] = {
+        {"key w Up", 'w', "", 0x4800},       {"key W Up", 'w', "", 0x4800},
+        {"key a Left", 'a', "", 0x4B00},     {"key a Left", 'b', "", -1},
+        {"key Space Enter", 0, "Space", 0x1C0D}, {"key Tab Esc", 0, "Tab", 0x011B},
+        {"key , j", ',', "", 0x246A},        {"key F1 F2", 0, "F1", 0x3C00},
+        {"key F9 Up", 0, "F9", 0},           {"key F12 Up", 0, "F12", 0},
+        {"key w Upp", 'w', "", 0},           {"key ww Up", 'w', "", 0},
+        {"key w", 'w', "", 0},               {"key w Up Down", 'w', "", 0},
+    };
+    for (const auto& c : cases) {
+        test::writeFile(dir + "/nelavi/settings", std::string("volume 40\n") + c.line + "\n");
+        plat::Options read;
+        plat::startFreshRuntime();
+        testing::internal::CaptureStderr();
+        plat::applySettings(read);
+        const std::string said = testing::internal::GetCapturedStderr();
+        if (c.code == 0) {
+            EXPECT_EQ(read.volume, 100) << c.line;
+            EXPECT_TRUE(read.keys.empty()) << c.line;
+            EXPECT_NE(said.find("ignoring the settings"), std::string::npos) << c.line;
+            continue;
+        }
+        EXPECT_EQ(said, "") << c.line;
+        const auto code = plat::remappedKey(read.keys, c.typed, c.name);
+        EXPECT_EQ(code ? static_cast<int>(*code) : -1, c.code) << c.line;
+    }
+    // A later line for the same key wins; the lines are kept when the volume is written.
+    test::writeFile(dir + "/nelavi/settings", "key w Up\nkey d Right\nkey w Down\n");
+    plat::Options read;
+    plat::startFreshRuntime();
+    plat::applySettings(read);
+    EXPECT_EQ(plat::remappedKey(read.keys, 'w', "").value_or(0), 0x5000);
+    EXPECT_EQ(plat::remappedKey(read.keys, 'd', "").value_or(0), 0x4D00);
+    read.volume = 70;
+    ASSERT_TRUE(plat::saveSettings(read));
+    EXPECT_EQ(test::readFile(dir + "/nelavi/settings"), "key w Up\nkey d Right\nkey w Down\nvolume 70\n");
+    unsetenv("XDG_CONFIG_HOME");
 }
 
 // The settings file: only a regular file is read (a FIFO or a directory of that name is one

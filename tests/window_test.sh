@@ -36,7 +36,10 @@ find_window() {
   done
 }
 
-# The probe: a test pattern, every key printed as its BIOS code, ESC ends it.
+# The probe: a test pattern, every key printed as its BIOS code, ESC ends it. The settings remap
+# w to the cursor key up and Space to Enter: they enter as those keys, without their characters.
+mkdir -p "$out/config/nelavi"
+printf 'key w Up\nkey Space Enter\n' >"$out/config/nelavi/settings"
 "$probe" --scale 2 --expect "$out/expected.png" >"$out/keys.txt" 2>"$out/probe.log" &
 probe_pid=$!
 wid=$(find_window $probe_pid)
@@ -45,7 +48,7 @@ sleep 1
 xdotool windowfocus --sync "$wid" 2>/dev/null || true
 import -window "$wid" "$out/window.png"
 "$probe" --compare "$out/expected.png" "$out/window.png" 2 || fail "the window does not show the framebuffer"
-xdotool key --delay 80 a shift+b Up F1 Return space adiaeresis
+xdotool key --delay 80 a shift+b Up F1 Return space adiaeresis w shift+w
 
 # 1600x1200 holds 640x480 twice over: 1280x960 at (160, 120), black around it.
 for toggle in F11 alt+Return; do
@@ -68,7 +71,7 @@ code=$?
 # F11 and Alt+Enter were each pressed twice: the settings remember the window, not fullscreen.
 grep -qx "fullscreen 0" "$out/config/nelavi/settings" 2>/dev/null ||
   fail "no settings remembered after fullscreen was toggled: $(cat "$out/config/nelavi/settings" 2>&1)"
-expected=$'1E61\n3042\n4800\n3B00\n1C0D\n3920\n2884\n011B'
+expected=$'1E61\n3042\n4800\n3B00\n1C0D\n1C0D\n2884\n4800\n4800\n011B'
 if [ "$(cat "$out/keys.txt")" != "$expected" ]; then
   fail "keys arrived as: $(tr '\n' ' ' <"$out/keys.txt") expected: $(echo "$expected" | tr '\n' ' ')"
 fi

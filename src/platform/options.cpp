@@ -39,7 +39,7 @@ const OptionSpec kOptions[] = {
      [](Options& o, const std::string& a) {
          return toInt(a, 1, 16, o.scale) ? std::string() : "--scale takes a whole number from 1 to 16";
      }},
-    {"--mute", nullptr, nullptr, "no sound",
+    {"--mute", nullptr, nullptr, "no sound in the window (a --wav file is written all the same)",
      [](Options& o, const std::string&) { o.mute = true; return std::string(); }},
     {"--volume", nullptr, "N", "loudness of the speaker in per cent, 0 to 100 (default 100; F7 and F8 in the window)",
      [](Options& o, const std::string& a) {
@@ -162,16 +162,21 @@ constexpr const char* kKeys[][2] = {
     {"SPACE", "the panic screen (ESC returns)"},
     {"Alt+Enter, F11", "fullscreen on or off"},
     {"F12 (held)", "the clock eight times as fast"},
-    {"Pause", "the clock stands until Pause again (it stands too while the window is minimised, hidden or, "
-              "unless the settings say pause-unfocused 0, without focus)"},
+    {"Pause, F9", "the clock stands until Pause or F9 again, with the window's keys shown over the picture (it "
+                  "stands too while the window is minimised, hidden or, unless the settings say pause-unfocused 0, "
+                  "without focus)"},
     {"F10, Print Screen", "save the screen as nelavi-NNN.png in the data directory"},
-    {"F7, F8, F6", "speaker softer, louder, off or on (remembered)"},
+    {"F7, F8, F6", "speaker softer, louder, off or on (remembered; shown over the picture for two seconds)"},
+    {"remapped keys", "lines key FROM TO in the settings file make the key FROM (a character, or Up, Enter, Space, "
+                      "F1 ... F5) enter the game as TO (Enter, Esc, F1 ... or one character): key w Up, key a Left, "
+                      "key s Down, key d Right; the window's keys F6 to F12 and Pause stay as they are"},
     {"gamepad", "d-pad or left stick steer (one key for each change of direction); A Enter, B ESC, Y j, X n, "
                 "Start F2, Back F1, changed by lines gamepad BUTTON KEY in the settings file"},
 };
 constexpr const char* kExitCodes[][2] = {
     {"0", "the game was left through its exit screen, or there is no screen to play on"},
-    {"1", "the main loop ran out of worms"},
+    {"1", "the main loop ended without a worm left, which play never reaches: after the last worm the game "
+          "asks for another game, J plays on and N leaves through the exit screen with 0"},
     {"2", "a bad command line, script or data directory"},
     {"3", "headless: the script was used up, or --max-seconds passed"},
     {"4", "a file the automation asked for (shot, text, state, --wav, --record) could not be written"},
@@ -225,7 +230,7 @@ std::string roff(const std::string& text) {
 }  // namespace
 
 std::string manPage() {
-    std::string s = ".TH NELAVI 6 \"\" \"nelavi " NELAVI_VERSION "\" \"Games\"\n";
+    std::string s = ".TH NELAVI 6 \"" NELAVI_DATE "\" \"nelavi " NELAVI_VERSION "\" \"Games\"\n";
     s += ".SH NAME\nnelavi \\- Nelavi, das Apfelw\u00fcrmchen: a worm eats apples across ten walled pictures\n";
     s += ".SH SYNOPSIS\n.B nelavi\n[\\fIoptions\\fR]\n";
     s += ".SH DESCRIPTION\nA single-player action game in the manner of the DOS and VGA era, in 640x480 with 16 "
@@ -273,6 +278,9 @@ std::string manPage() {
          "It holds the files below.\n"
          ".TP\n\\fBbesten.dat\\fR\nThe best list: ten lines of points, name and date.\n"
          ".TP\n\\fBgesamt.spl\\fR\nThe names of the saved games, ten places.\n"
+         ".TP\n\\fBbesten.dat.lock\\fR, \\fBgesamt.spl.lock\\fR\nEmpty files whose locks give two games of one data "
+         "directory their turns at the best list and at the saved games; left in place, and harmless to remove "
+         "while no game runs.\n"
          ".TP\n\\fINAME\\fB.spl\\fR\nOne saved game (NAME: 1 to 8 letters or digits): points, worms, apples, tempo, "
          "picture and the player's name.\n"
          ".TP\n\\fBdisk.dat\\fR\nOptional, written by hand: two whole numbers. When the first is 1, the second is "
@@ -289,8 +297,11 @@ std::string manPage() {
          "(in \\fI~/.config/nelavi/settings\\fR when XDG_CONFIG_HOME is not set), read at start and written when a "
          "choice changes: one setting a line, a name and a number: \\fBscale\\fR \\fIN\\fR (0: the largest window "
          "that fits, or 1 to 16), \\fBfullscreen\\fR 0 or 1, \\fBvolume\\fR 0 to 100, \\fBmute\\fR 0 or 1, "
-         "\\fBsoft\\fR 0 or 1; and \\fBgamepad\\fR \\fIBUTTON KEY\\fR for the buttons a, b, x, y, start and back, the "
-         "key a name as a script gives it (Enter, Esc, F1 ...) or one character. An option on the command line wins over the file; a file with a line that is no "
+         "\\fBsoft\\fR 0 or 1, \\fBpause\\-unfocused\\fR 0 or 1 (0: the clock runs on while the window has no focus); "
+         "\\fBgamepad\\fR \\fIBUTTON KEY\\fR for the buttons a, b, x, y, start and back, the "
+         "key a name as a script gives it (Enter, Esc, F1 ...) or one character; and \\fBkey\\fR \\fIFROM TO\\fR, "
+         "the key FROM of the keyboard (one character, or Up, Enter, Space, Tab, F1 ... F5) entering the game as TO "
+         "(named as for a gamepad button), such as key w Up; the window's keys F6 to F12 and Pause cannot be remapped. An option on the command line wins over the file; a file with a line that is no "
          "setting is passed over with one line on stderr and left as it is.\n"
          ".TP\n\\fI" NELAVI_DOC_DIR "/\\fR\nThe documentation: README.md (building, options, keys, files), "
          "docs/automation.md (the commands of \\fB\\-\\-script\\fR files, recordings and the headless backend) and "

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace plat {
@@ -32,6 +33,9 @@ struct Options {
     // d-pad and the left stick always give the cursor keys).
     std::vector<std::pair<std::string, std::string>> gamepad = {
         {"a", "Enter"}, {"b", "Esc"}, {"y", "j"}, {"x", "n"}, {"start", "F2"}, {"back", "F1"}};
+    // Keys of the keyboard that enter the game as other keys (lines "key FROM TO" of the
+    // settings), FROM a character or key name, TO the game's key by the names a script gives.
+    std::vector<std::pair<std::string, std::string>> keys;
     std::vector<std::string> given;  // the options the command line named
     bool noDisplay = false;
     int warp = 0;

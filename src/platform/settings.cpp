@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "platform/drives.h"
+#include "platform/internal/key_remap.h"
 #include "platform/internal/keys.h"
 #include "platform/messages.h"
 
@@ -117,6 +118,15 @@ void applySettings(Options& o) {
         std::string key;
         long value = -1;
         std::string rest;
+        if (line.rfind("key ", 0) == 0) {
+            // "key FROM TO": a key of the keyboard that enters the game as another.
+            if (!parseKeyRemap(line, read.keys)) {
+                tellOnce("ignoring the settings in " + path + " (line " + std::to_string(lineNo) + " is no setting)");
+                fileValues = read;
+                return;
+            }
+            continue;
+        }
         if (line.rfind("gamepad ", 0) == 0) {
             // "gamepad BUTTON KEY": the key a button of the gamepad gives.
             std::string button, name;
@@ -157,6 +167,7 @@ void applySettings(Options& o) {
     if (!named(o, "--soft")) o.soft = read.soft;
     o.pauseUnfocused = read.pauseUnfocused;
     o.gamepad = read.gamepad;
+    o.keys = read.keys;
 }
 
 std::optional<std::uint16_t> gamepadKeyCode(const std::string& name) {
@@ -194,6 +205,7 @@ std::string wholeFile(const Options& o) {
     std::string text = head;
     if (!o.pauseUnfocused) text += "pause-unfocused 0\n";  // on unless said otherwise
     for (const auto& [button, key] : o.gamepad) text += "gamepad " + button + " " + key + "\n";
+    for (const auto& [from, to] : o.keys) text += "key " + from + " " + to + "\n";
     return text;
 }
 

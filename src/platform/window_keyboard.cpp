@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/cp437.h"
+#include "platform/internal/key_remap.h"
 #include "platform/internal/keys.h"
 #include "platform/internal/window_backend.h"
 
@@ -94,6 +95,7 @@ void WindowBackend::keyDown(const SDL_Keysym& k) {
         return;
     }
     if (k.scancode == SDL_SCANCODE_PAUSE || k.scancode == SDL_SCANCODE_SCROLLLOCK) return;  // Ctrl-Break does nothing
+    if (!ctrl && !alt && remapped(k)) return;
     for (const auto& s : kSpecialKeys) {
         if (s.sdl != k.scancode) continue;
         pushKey(alt ? s.alt : ctrl ? s.ctrl : shift ? s.shift : s.plain);
@@ -113,7 +115,30 @@ void WindowBackend::keyDown(const SDL_Keysym& k) {
     pendingScan_ = scan;  // the character follows as text input
 }
 
+// A key the settings remap enters the game as the key it stands for; the character it
+// would type (its text input follows its key press) is not given as well.
+bool WindowBackend::remapped(const SDL_Keysym& k) {
+    if (settings_.keys.empty()) return false;
+    const char typed = k.sym > ' ' && k.sym < 0x7F ? static_cast<char>(k.sym) : 0;
+    std::string name = k.scancode == SDL_SCANCODE_SPACE ? "Space" : "";
+    for (const auto& s : kSpecialKeys)
+        if (s.sdl == k.scancode)
+            for (const char* n : {"Up", "Down", "Left", "Right", "Esc", "Enter", "Backspace", "Tab", "F1", "F2", "F3",
+                                  "F4", "F5"})
+                if (keyCodeForName(n) == s.plain) name = n;
+    const auto code = remappedKey(settings_.keys, typed, name);
+    if (!code) return false;
+    pushKey(*code);
+    pendingScan_ = -1;
+    swallowText_ = typed != 0 || name == "Space";
+    return true;
+}
+
 void WindowBackend::textInput(const char* utf8) {
+    if (swallowText_) {
+        swallowText_ = false;
+        return;
+    }
     if (playsRecording_ || paused_) return;
     for (unsigned char c : toCp437(utf8)) {
         if (c == '?' && std::string(utf8).find('?') == std::string::npos) continue;  // not in code page 437

@@ -110,6 +110,7 @@ private:
 
     // The keyboard (window_keyboard.cpp).
     void keyDown(const SDL_Keysym& k);
+    bool remapped(const SDL_Keysym& k);
     void textInput(const char* utf8);
     void pushKey(std::uint16_t code);
 
@@ -155,6 +156,7 @@ private:
     int blinkPhase_ = -1;
     bool woken_ = false;  // a sleep that waits for input ends: the screen must be drawn again
     int pendingScan_ = -1;
+    bool swallowText_ = false;  // a remapped key's character is not given too
     struct Pad {
         SDL_GameController* controller;
         SDL_JoystickID id;
