@@ -12,7 +12,7 @@ src=$(cd "$1" && pwd)
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
-for tool in appstreamcli lintian dpkg-deb cpack; do
+for tool in appstreamcli lintian dpkg-deb cpack readelf; do
   command -v "$tool" >/dev/null || fail "$tool is missing (tools/install-deps.sh --test installs it)"
 done
 
@@ -24,16 +24,27 @@ cmake --install "$build" --prefix "$out/prefix" >"$out/install.log" 2>&1 \
   || { tail -30 "$out/install.log"; fail "cmake --install after building only nelavi"; }
 id=game.nelavi.nelavi
 expected=(games/nelavi share/applications/$id.desktop share/metainfo/$id.metainfo.xml
-          share/man/man6/nelavi.6.gz share/doc/nelavi/README.md share/doc/nelavi/copyright
-          share/doc/nelavi/changelog.gz)
+          share/man/man6/nelavi.6.gz share/doc/nelavi/copyright share/doc/nelavi/changelog.gz)
 for size in 16 24 32 48 64 128 256 512; do expected+=(share/icons/hicolor/${size}x$size/apps/$id.png); done
-for doc in "$src"/docs/*.md "$src"/docs/*.png; do expected+=(share/doc/nelavi/docs/$(basename "$doc")); done
+for doc in "$src"/docs/*.png; do expected+=(share/doc/nelavi/docs/$(basename "$doc")); done
+# The documentation larger than 4 KB compressed, as Debian's policy asks, the rest as it is.
+for doc in "$src"/README.md "$src"/docs/*.md; do
+  name=${doc#"$src"/}
+  if [ "$(stat -c %s "$doc")" -gt 4096 ]; then expected+=(share/doc/nelavi/$name.gz); else expected+=(share/doc/nelavi/$name); fi
+done
 for f in "${expected[@]}"; do
   [ -s "$out/prefix/$f" ] || fail "cmake --install did not install $f"
 done
 unexpected=$(cd "$out/prefix" && find . -type f | sed 's|^\./||' | grep -vxF -f <(printf '%s\n' "${expected[@]}") || true)
 [ -z "$unexpected" ] || fail "cmake --install installed files this test does not know: $unexpected"
 echo "installed after building only nelavi: ${#expected[@]} files"
+for doc in "$src"/README.md "$src"/docs/*.md; do
+  name=${doc#"$src"/}
+  [ -e "$out/prefix/share/doc/nelavi/$name.gz" ] || continue
+  zcat "$out/prefix/share/doc/nelavi/$name.gz" | cmp -s - "$doc" || fail "$name.gz does not hold $name"
+done
+large=$(cd "$out/prefix/share/doc/nelavi" && find . -type f -size +4k ! -name '*.gz' ! -name '*.png' ! -name copyright)
+[ -z "$large" ] || fail "documentation over 4 KB installed uncompressed: $large"
 
 # 2. AppStream.
 appstream=$(appstreamcli validate --pedantic --no-net --no-color "$src"/packaging/*.metainfo.xml 2>&1) \
@@ -57,6 +68,10 @@ dpkg-deb -x "$deb" "$root"
 for f in "${expected[@]}"; do
   [ -s "$root/usr/$f" ] || fail "the package lacks /usr/$f"
 done
+# Stripped as Debian strips: no symbols, no .comment section (the compiler's version strings).
+sections=$(readelf -SW "$root/usr/games/nelavi")
+echo "$sections" | grep -qE ' \.comment( |$)' && fail "the packaged program keeps its .comment section"
+echo "$sections" | grep -qE ' \.symtab( |$)' && fail "the packaged program keeps its symbols"
 version=$("$root/usr/games/nelavi" --version)
 [ "$version" = "nelavi $(dpkg-deb -f "$deb" Version)" ] || fail "the packaged program says: $version"
 changelog=$(zcat "$root/usr/share/doc/nelavi/changelog.gz" | head -1)

@@ -69,7 +69,7 @@ const OptionSpec kOptions[] = {
      [](Options& o, const std::string&) { o.man = true; return std::string(); }},
     {"--headless", nullptr, nullptr, "run without window and sound, as fast as possible, on a virtual clock",
      [](Options& o, const std::string&) { o.headless = true; return std::string(); }},
-    {"--script", nullptr, "FILE", "drive the program by the commands in FILE (see " NELAVI_DOC_DIR "/docs/automation.md)",
+    {"--script", nullptr, "FILE", "drive the program by the commands in FILE (see " NELAVI_DOC_DIR "/" NELAVI_AUTOMATION_DOC ")",
      [](Options& o, const std::string& a) { o.script = a; return std::string(); }},
     {"--shots", nullptr, "DIR", "where the script's shot, text and state files go (default: .)",
      [](Options& o, const std::string& a) { o.shots = a; return std::string(); }},
@@ -303,10 +303,10 @@ std::string manPage() {
          "the key FROM of the keyboard (one character, or Up, Enter, Space, Tab, F1 ... F5) entering the game as TO "
          "(named as for a gamepad button), such as key w Up; the window's keys F6 to F12 and Pause cannot be remapped. An option on the command line wins over the file; a file with a line that is no "
          "setting is passed over with one line on stderr and left as it is.\n"
-         ".TP\n\\fI" NELAVI_DOC_DIR "/\\fR\nThe documentation: README.md (building, options, keys, files), "
-         "docs/automation.md (the commands of \\fB\\-\\-script\\fR files, recordings and the headless backend) and "
+         ".TP\n\\fI" NELAVI_DOC_DIR "/\\fR\nThe documentation: " NELAVI_README " (building, options, keys, files), "
+         NELAVI_AUTOMATION_DOC " (the commands of \\fB\\-\\-script\\fR files, recordings and the headless backend) and "
          "the other notes in docs/; the copyright file with the licences of the game and of its fonts.\n";
-    s += ".SH SEE ALSO\n\\fI" NELAVI_DOC_DIR "/README.md\\fR\n.br\n\\fI" NELAVI_DOC_DIR "/docs/automation.md\\fR\n";
+    s += ".SH SEE ALSO\n\\fI" NELAVI_DOC_DIR "/" NELAVI_README "\\fR\n.br\n\\fI" NELAVI_DOC_DIR "/" NELAVI_AUTOMATION_DOC "\\fR\n";
     return s;
 }
 
