@@ -46,6 +46,7 @@ public:
     // A recording plays (a replay, or one watched): the page's keys do not reach the game, and
     // ESC ends the watching.
     void pushPageKey(std::uint16_t code) {
+        if (pausedByKey_) return;  // while the clock stands no key enters
         if (playsRecording_) {
             if (watches_ && code == 0x011B) events_.requestQuit(BackendEvents::Quit::WatchingEnded);
             return;
@@ -53,7 +54,15 @@ public:
         events_.pushKey(code);
         ++keysPushed_;
     }
-    void reportAway(bool hidden) { events_.reportPause(hidden); }
+    // The clock stands while the tab is hidden and while the player paused it (Pause, F9).
+    void reportAway(bool hidden) {
+        hidden_ = hidden;
+        events_.reportPause(hidden_ || pausedByKey_);
+    }
+    void pauseByKey(bool on) {
+        pausedByKey_ = on;
+        events_.reportPause(hidden_ || pausedByKey_);
+    }
     bool hasDisplay() const override { return true; }
     bool realTime() const override { return true; }
     std::int64_t realMicros() override { return static_cast<std::int64_t>(emscripten_get_now() * 1000.0); }
@@ -132,6 +141,7 @@ private:
     bool playsRecording_, watches_;
     long long keysPushed_ = 0;
     bool mute_;
+    bool hidden_ = false, pausedByKey_ = false;
     bool shownGraphics_ = false;
     std::uint32_t lut_[16] = {};
     std::vector<std::uint8_t> shown_;   // the colour numbers of the graphics frame shown
@@ -163,6 +173,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE int nelavi_cp437(int codePoint) { return plat::c
 // The page tells when its tab is hidden (the clock stands still) and shown again.
 extern "C" EMSCRIPTEN_KEEPALIVE void nelavi_away(int hidden) {
     if (plat::page) plat::page->reportAway(hidden != 0);
+}
+
+// The page's pause key (Pause, F9): on stops the clock until off.
+extern "C" EMSCRIPTEN_KEEPALIVE void nelavi_pause(int on) {
+    if (plat::page) plat::page->pauseByKey(on != 0);
 }
 
 // The game state as the automation's `state` command writes it (JSON), for the page's tests.

@@ -205,6 +205,37 @@ test('keys reach the game after a click on the background and in fullscreen; F11
   check(log.length >= 9 && wrong.length === 0, 'game keys are kept from the browser, Ctrl and Alt combinations are not: ' + JSON.stringify(wrong));
 });
 
+// The page's pause and loudness keys: an element over the canvas says so, the canvas itself
+// keeps the game's picture alone, and while paused the game stands and takes no key.
+test('Pause and F9 stand the game with an overlay over the picture; F7 shows the loudness for two seconds', {}, async (page, check) => {
+  await startGame(page, '#--name&Web');
+  await untilPlaying(page, check);
+  await keepAlive(page);
+  const overlay = () => page.evaluate(() => { const o = document.getElementById('overlay'); return o.hidden ? '' : o.textContent; });
+  const canvasPicture = () => page.evaluate(() => Array.from(document.getElementById('screen').getContext('2d').getImageData(0, 0, 640, 480).data).join(','));
+  const head = async () => { const s = await gameState(page); return `${s.headX},${s.headY}`; };
+  for (const key of ['F9', 'Pause']) {
+    await page.keyboard.press(key);
+    await page.waitForTimeout(300);
+    check(/^Pause/.test(await overlay()), `${key} shows the pause over the picture: ${JSON.stringify(await overlay())}`);
+    const before = await head(), picture = await canvasPicture();
+    await page.keyboard.press('ArrowUp');  // no key enters while paused
+    await page.waitForTimeout(1000);
+    check(await head() === before, `after ${key} the worm stands: ${before} then ${await head()}`);
+    check(await canvasPicture() === picture, `after ${key} the canvas holds the game's picture, unchanged and without the overlay`);
+    await page.keyboard.press(key);
+    await page.waitForTimeout(300);
+    check(await overlay() === '', `a second ${key} takes the overlay away: ${JSON.stringify(await overlay())}`);
+    check(await head() !== before || (await page.waitForTimeout(500), await head()) !== before, `after a second ${key} the worm runs on`);
+    await keepAlive(page);
+  }
+  await page.keyboard.press('F7');
+  await page.waitForTimeout(200);
+  check(await overlay() === 'Lautstärke 90 %', `F7 shows the loudness: ${JSON.stringify(await overlay())}`);
+  await page.waitForTimeout(2500);
+  check(await overlay() === '', `2.7 s after F7 the overlay is gone: ${JSON.stringify(await overlay())}`);
+});
+
 // Load failures: each says in one German sentence what happened and what to do.
 const failures = [
   { what: 'without nelavi.wasm', prepare: async d => rm(join(d, 'nelavi.wasm')), words: /nelavi\.wasm/ },
