@@ -5,6 +5,8 @@
 //                                it should and the run's kept recording replays to its end.
 //   gamepad_probe --cyan FILE.png   prints how many pixels of the picture are light cyan (the
 //                                playing field's colour)
+//   gamepad_probe --frame FILE.png  prints how many are the grey of the window's overlay frame
+//                                (128, 128, 128: no colour of the game's palette)
 #include <SDL.h>
 
 #include <cstdio>
@@ -118,14 +120,17 @@ int count(const std::string& text, const std::string& what) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::string(argv[1]) == "--cyan") {
+    if (argc == 3 && (std::string(argv[1]) == "--cyan" || std::string(argv[1]) == "--frame")) {
         int w, h;
         std::string rgb;
         if (!plat::readPng(argv[2], w, h, rgb)) return 1;
+        const bool cyan = std::string(argv[1]) == "--cyan";
+        const unsigned char want[3] = {static_cast<unsigned char>(cyan ? 85 : 128), static_cast<unsigned char>(cyan ? 255 : 128),
+                                       static_cast<unsigned char>(cyan ? 255 : 128)};
         long n = 0;
         for (size_t i = 0; i + 2 < rgb.size(); i += 3)
-            if (static_cast<unsigned char>(rgb[i]) == 85 && static_cast<unsigned char>(rgb[i + 1]) == 255 &&
-                static_cast<unsigned char>(rgb[i + 2]) == 255)
+            if (static_cast<unsigned char>(rgb[i]) == want[0] && static_cast<unsigned char>(rgb[i + 1]) == want[1] &&
+                static_cast<unsigned char>(rgb[i + 2]) == want[2])
                 ++n;
         std::printf("%ld\n", n);
         return 0;

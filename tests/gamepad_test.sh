@@ -80,6 +80,18 @@ else
   import -window "$wid" "$out/watch.png"
   cyan=$("$probe" --cyan "$out/watch.png")
   [ "${cyan:-0}" -gt 100000 ] || fail "the watched game's field is not on the window (${cyan:-no} light cyan pixels)"
+  # The window says what is watched for its first 4 s, and again after a key the game does not get.
+  frame=$("$probe" --frame "$out/watch.png")
+  [ "${frame:-0}" -gt 100 ] || fail "the watched recording is not said over the picture (${frame:-no} frame pixels)"
+  sleep 3
+  import -window "$wid" "$out/watch-later.png"
+  frame=$("$probe" --frame "$out/watch-later.png")
+  [ "${frame:-1}" -eq 0 ] || fail "5 s into the watching its note still covers the picture (${frame:-no} frame pixels)"
+  xdotool key --window "$wid" a 2>/dev/null
+  sleep 0.5
+  import -window "$wid" "$out/watch-key.png"
+  frame=$("$probe" --frame "$out/watch-key.png")
+  [ "${frame:-0}" -gt 100 ] || fail "a key while watching does not bring the note back (${frame:-no} frame pixels)"
   xdotool windowfocus --sync "$wid" 2>/dev/null || true
   xdotool key --window "$wid" Escape 2>/dev/null
   for _ in $(seq 50); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
