@@ -2,7 +2,8 @@
 # The window is painted whenever it needs it, also while the clock stands: after the Pause key,
 # fullscreen on and off, a window that covered it and went away, and a resize each leave the
 # window showing the framebuffer at the largest whole scale that fits, centred on black. While
-# paused the window draws its pause overlay over the middle of the picture (and only there); the
+# paused the window draws its pause overlay over the middle of the picture (and only there, and
+# never into the screenshot F10 saves); the
 # volume keys show theirs for about two seconds; F9 pauses as the Pause key does. Under Xvfb
 # with a window manager; skipped (exit 77) without the X tools, except in CI.
 set -uo pipefail
@@ -59,6 +60,12 @@ sleep 0.5
 xprop -id "$wid" _NET_WM_NAME | grep -q Pause || fail "the Pause key did not pause: $(xprop -id "$wid" _NET_WM_NAME)"
 import -window "$wid" "$out/1-paused.png"
 check "paused" "$out/1-paused.png" $overlay_rows
+
+# A screenshot while paused is the game's picture alone, without the overlay.
+xdotool key --window "$wid" F10
+sleep 0.5
+"$probe" --compare "$out/expected.png" "$out/share/nelavi/nelavi-001.png" 1 >"$out/compare.txt" 2>&1 ||
+  fail "the screenshot while paused: $(cat "$out/compare.txt")"
 
 # Fullscreen while paused: the whole screen, the picture twice over at (160, 120).
 xdotool key --window "$wid" F11
