@@ -3,9 +3,9 @@
 # fullscreen on and off, a window that covered it and went away, and a resize each leave the
 # window showing the framebuffer at the largest whole scale that fits, centred on black. While
 # paused the window draws its pause overlay over the middle of the picture (and only there, and
-# never into the screenshot F10 saves); the
-# volume keys show theirs for about two seconds; F9 pauses as the Pause key does. Under Xvfb
-# with a window manager; skipped (exit 77) without the X tools, except in CI.
+# never into the screenshot F10 saves); the volume keys show theirs near the top for about two
+# seconds; F9 pauses as the Pause key does. Under Xvfb with a window manager; skipped (exit 77)
+# without the X tools, except in CI.
 set -uo pipefail
 probe="$1"
 for t in Xvfb openbox xdotool import xprop; do
