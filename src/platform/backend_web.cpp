@@ -38,6 +38,8 @@ public:
     WebBackend(const Options& o, BackendEvents& events)
         : events_(events), playsRecording_(!o.replay.empty()), watches_(o.watch > 0), mute_(o.mute) {
         page = this;
+        // A watched recording: the page says whose it is over the picture.
+        if (watches_) EM_ASM({ if (Module.nelaviWatching) Module.nelaviWatching(UTF8ToString($0)); }, o.watched.c_str());
         rgba_.assign(static_cast<size_t>(kScreenWidth) * kScreenHeight, 0);
         shown_.assign(static_cast<size_t>(kScreenWidth) * kScreenHeight, 0);
     }

@@ -531,6 +531,11 @@ test('a dropped recording plays, a kept one is offered and watched, and no kept 
     await page.waitForURL(/--watch/);
     await started(page);
     await page.click('#start');
+    const said = await page.waitForFunction(() => /^Aufzeichnung: Platz 1, 0 Punkte, Anna\nF12 schneller, ESC Ende$/
+      .test(document.getElementById('overlay').hidden ? '' : document.getElementById('overlay').textContent), null, { timeout: 3000 })
+      .then(() => true, () => false);
+    check(said, 'the page says over the picture which recording is watched: ' +
+      JSON.stringify(await page.evaluate(() => document.getElementById('overlay').textContent)));
     await untilPlaying(page, check);
     check((await gameState(page)).level === 3, 'watching plays the kept game');
     await page.keyboard.press('Escape');
