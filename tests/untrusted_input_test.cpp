@@ -46,7 +46,7 @@ long linesOf(const std::string& text) { return std::count(text.begin(), text.end
 std::map<std::string, std::string> treeOf(const std::string& dir) {
     std::map<std::string, std::string> tree;
     for (const auto& e : fs::recursive_directory_iterator(dir))
-        tree[fs::relative(e.path(), dir).string()] = e.is_symlink()        ? "<link>"
+        tree[e.path().lexically_relative(dir).string()] = e.is_symlink()        ? "<link>"
                                                      : e.is_regular_file() ? test::readFile(e.path().string())
                                                                            : "<dir>";
     return tree;
