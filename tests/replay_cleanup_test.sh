@@ -6,7 +6,6 @@
 # On a virtual X server of its own; skipped (exit 77) without Xvfb, except in CI.
 set -uo pipefail
 game="$1"
-recording="$2"
 if ! command -v Xvfb >/dev/null; then
   if [ "${CI:-}" = "true" ]; then echo "no Xvfb, and CI needs this test"; exit 1; fi
   echo "no Xvfb: skipped"; exit 77
@@ -17,6 +16,9 @@ trap 'kill ${xvfb:-} ${live:-} 2>/dev/null; rm -rf "$out"' EXIT
 own_xvfb 800x600x24 "$out/xvfb.log" || exit 1
 mkdir -p "$out/tmp"
 export SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$out/config" XDG_DATA_HOME="$out/share" TMPDIR="$out/tmp" LC_ALL=C.UTF-8
+# The recording says that its run found no best list: a replay sets up a directory for that.
+recording="$out/game.rec"
+{ head -1 "$2"; echo "# data besten.dat missing"; tail -n +2 "$2"; } >"$recording"
 status=0
 fail() { echo "$*"; status=1; }
 left() { find "$out/tmp" -maxdepth 1 -name 'nelavi-*' | wc -l; }
