@@ -481,6 +481,11 @@ test('a dropped recording plays, a kept one is offered and watched, and no kept 
   await page.click('#start');
   await untilPlaying(page, check);
   check((await gameState(page)).level === 3, `the dropped recording plays its picture 3: ${(await gameState(page)).level}`);
+  // Played to its end, in a data directory of its own: the stored data holds nothing of it.
+  check(await page.waitForFunction(() => !document.getElementById('again').hidden, null, { timeout: 30000 }).then(() => true, () => false),
+    'the dropped recording plays to its end');
+  const stored = await page.evaluate(() => FS.readdir('/data').filter(n => n !== '.' && n !== '..').join(' '));
+  check(stored === '', `the dropped recording wrote nothing into the stored data: ${JSON.stringify(stored)}`);
   // Kept for the best list: the entry's line in besten.dat and replays/index.
   await page.goto(main.url);
   await started(page);
@@ -508,6 +513,22 @@ test('a dropped recording plays, a kept one is offered and watched, and no kept 
     const after = await page.evaluate(() => FS.readdir('/data/replays').join(' ') + '|' + FS.readFile('/data/besten.dat', { encoding: 'utf8' }));
     check(after === before + '|0 Anna 1 1 1990\n', `watching changed no kept file: ${JSON.stringify(after)}`);
   }
+});
+
+test('the address sets only harmless options and says in one line what it left out', {}, async (page, check) => {
+  // A link that would record over the best list, point the data elsewhere and replay a file.
+  await startGame(page, '#--record&/data/besten.dat&--name&Anna&--data&/tmp&--replay&/data/x.rec&--volume&40&--mute');
+  const refused = await page.evaluate(() => { const e = document.getElementById('address-refused'); return e ? e.textContent : ''; });
+  check(/--record \/data\/besten\.dat --data \/tmp --replay \/data\/x\.rec/.test(refused),
+    `one line names what the address may not set: ${JSON.stringify(refused)}`);
+  check(await page.locator('#address-refused').count() === 1, 'the line is there once');
+  await page.waitForTimeout(1500);
+  const state = await gameState(page);
+  check(state.playerName.trim() === 'Anna', `--name from the address is taken: ${JSON.stringify(state.playerName)}`);
+  const list = await page.evaluate(() => { try { return FS.readFile('/data/besten.dat', { encoding: 'utf8' }); } catch { return ''; } });
+  check(!list.includes('# recorded'), `the best list holds no recording: ${JSON.stringify(list.slice(0, 80))}`);
+  const files = await page.evaluate(() => { try { return FS.readdir('/tmp').filter(n => n.endsWith('.rec')).join(' '); } catch { return ''; } });
+  check(files === '', `no recording was written anywhere: ${files}`);
 });
 
 // ---- running them ----
