@@ -481,9 +481,13 @@ test('a dropped recording plays, a kept one is offered and watched, and no kept 
   await page.click('#start');
   await untilPlaying(page, check);
   check((await gameState(page)).level === 3, `the dropped recording plays its picture 3: ${(await gameState(page)).level}`);
-  // Played to its end, in a data directory of its own: the stored data holds nothing of it.
-  check(await page.waitForFunction(() => !document.getElementById('again').hidden, null, { timeout: 30000 }).then(() => true, () => false),
-    'the dropped recording plays to its end');
+  // Its game ends (some 37 s in) and writes the best list: into a data directory of the
+  // replay's own, never into the stored data.
+  const wrote = await page.waitForFunction(() => {
+    const own = FS.readdir('/tmp').filter(n => n.startsWith('nelavi-play-'));
+    return FS.readdir('/data').includes('besten.dat') || own.some(d => FS.readdir('/tmp/' + d).includes('besten.dat'));
+  }, null, { timeout: 60000, polling: 500 }).then(() => true, () => false);
+  check(wrote, 'the dropped game ends and writes its best list');
   const stored = await page.evaluate(() => FS.readdir('/data').filter(n => n !== '.' && n !== '..').join(' '));
   check(stored === '', `the dropped recording wrote nothing into the stored data: ${JSON.stringify(stored)}`);
   // Kept for the best list: the entry's line in besten.dat and replays/index.
