@@ -148,6 +148,17 @@ TEST(UntrustedRecordings, AReplayPlaysInADataDirectoryOfItsOwnAndLeavesTheGivenO
         EXPECT_EQ(treeOf(data), before) << name;
         EXPECT_EQ(temp.left(), std::vector<std::string>{}) << name;
     }
+    // Without --data the current directory is the given one: the same holds for it, also for
+    // what looks like the leftover of a killed run.
+    const std::string here = test::freshDir("current");
+    test::writeFile(here + "/besten.dat.tmp999999999", "half a list");
+    const auto before = treeOf(here);
+    const fs::path was = fs::current_path();
+    fs::current_path(here);
+    const Ran r = runProgram({"--headless", "--replay", fixture("full-game.rec")});
+    fs::current_path(was);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(treeOf(here), before);
 }
 
 TEST(UntrustedRecordings, AReplayWithoutAScreenIsCheckedHeadless) {

@@ -150,7 +150,9 @@ int runOnce(int argc, char** argv, EntryPoint entry, RunHooks hooks) {
         if (rt.opts.dataDir.empty()) rt.opts.dataDir = defaultDataDirectory();
     }
     if (rt.opts.verify && rt.opts.dataDir.empty()) rt.opts.dataDir = defaultDataDirectory();
-    if (std::string why; !checkDataDirectory(why)) {
+    // A replay plays in a directory of its own, checked once it is made: the one given (or
+    // the current directory) is not even looked at.
+    if (std::string why; rt.opts.replay.empty() && !checkDataDirectory(why)) {
         std::cerr << "nelavi: " << printable(why) << "\n";
         return kExitUsage;
     }
@@ -184,6 +186,7 @@ int runOnce(int argc, char** argv, EntryPoint entry, RunHooks hooks) {
             if (why.empty() && setUpReplayData(recorded, replayData, why)) {
                 rt.replayDataDir = replayData.path();
                 rt.opts.dataDir = rt.replayDataDir;
+                checkDataDirectory(why);
             }
         }
         if (!why.empty()) {
