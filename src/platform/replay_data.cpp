@@ -114,10 +114,16 @@ bool ScratchDirectory::make(std::string& why) {
     path_ = dir;
     live[liveCount++] = this;
     setHandlers();
-    // Held for as long as this run lives; a file system without locks leaves it unlocked, and
-    // then no other start ever removes it (a start removes only what it could lock itself).
-    lock_ = ::open((dir + "/" + kLockName).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (lock_ >= 0) (void)::flock(lock_, LOCK_EX | LOCK_NB);
+    // Held for as long as this run lives, and locked before it has its name: a start that
+    // looks in between finds no lock file (and leaves a young directory alone), never a free
+    // lock. A file system without locks leaves it unlocked, and then no other start ever
+    // removes it (a start removes only what it could lock itself).
+    const std::string unnamed = dir + "/" + kLockName + "-new";
+    lock_ = ::open(unnamed.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (lock_ >= 0) {
+        (void)::flock(lock_, LOCK_EX | LOCK_NB);
+        (void)::rename(unnamed.c_str(), (dir + "/" + kLockName).c_str());
+    }
     return true;
 }
 
