@@ -12,14 +12,17 @@ namespace servertest {
 std::string makeRecording(const std::string& dir, const std::string& name, int variant) {
     const std::string stem = dir + "/made-" + std::to_string(variant);
     // A few steps, then ESC and the question answered: the game ends with its result.
-    writeFile(stem + ".txt", "polls " + std::to_string(20 + variant % 40) + "\nkey Esc\npolls 5\nkey j\npolls 5\nkey n\nidle\n");
+    writeFile(stem + ".txt", "polls 20\nkey Esc\npolls 5\nkey j\npolls 5\nkey n\nidle\n");
     char clock[32];
     std::snprintf(clock, sizeof clock, "20%02d-%02d-%02dT12:%02d:%02d", 20 + variant % 10, 1 + variant % 12,
                   1 + variant % 28, (variant / 60) % 60, variant % 60);
     const std::string command = std::string(NELAVI_EXECUTABLE) + " --headless --name '" + name + "' --clock " + clock +
                                 " --max-seconds 300 --data " + dir + " --shots " + dir + " --script " + stem +
                                 ".txt --record " + stem + ".rec >/dev/null 2>&1";
-    if (std::system(command.c_str()) != 0) return "";
+    if (const int rc = std::system(command.c_str()); rc != 0) {
+        std::fprintf(stderr, "the game made no recording (status %d): %s\n", rc, command.c_str());
+        return "";
+    }
     return readFile(stem + ".rec");
 }
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -164,6 +165,13 @@ int Server::stop() {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     kill9();
+    return -1;
+}
+
+long Server::residentKb(const char* field) const {
+    std::ifstream in("/proc/" + std::to_string(pid_) + "/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::strlen(field));
     return -1;
 }
 

@@ -56,6 +56,9 @@ public:
     void kill9();
     int stop();          // SIGTERM; its exit code
     int port() const { return port_; }
+    pid_t pid() const { return pid_; }
+    // Resident memory now and at its peak, in KiB (from /proc).
+    long residentKb(const char* field = "VmRSS:") const;
     std::string log() const;
     httplib::Client client() const;
     const std::string& database() const { return database_; }
