@@ -2,6 +2,8 @@
 
 #include <httplib.h>
 #include <signal.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -86,7 +88,23 @@ std::string clientAddress(const httplib::Request& req, bool behindProxy) {
     return req.remote_addr;
 }
 
-httplib::Server* running = nullptr;
+// Debian's cpp-httplib is built with a listen backlog of 5: under 200 clients connecting at
+// once, connections beyond it are refused. Listening again on the same socket raises the
+// backlog (Linux takes a second listen() as that); the socket is found by its port.
+void raiseBacklog(int port) {
+    for (int fd = 3; fd < 1024; ++fd) {
+        int listening = 0;
+        socklen_t length = sizeof listening;
+        if (::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &length) != 0 || !listening) continue;
+        sockaddr_storage address{};
+        socklen_t size = sizeof address;
+        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) continue;
+        const int bound = address.ss_family == AF_INET   ? ntohs(reinterpret_cast<sockaddr_in*>(&address)->sin_port)
+                          : address.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6*>(&address)->sin6_port)
+                                                          : -1;
+        if (bound == port) ::listen(fd, SOMAXCONN);
+    }
+}
 
 }  // namespace
 
@@ -264,6 +282,7 @@ int serve(const ServerOptions& o) {
         std::fprintf(stderr, "nelavi-server: cannot listen on %s:%d (%s)\n", o.host.c_str(), o.port, std::strerror(errno));
         return 1;
     }
+    raiseBacklog(port);
     if (!o.portFile.empty()) {
         const std::string tmp = o.portFile + ".tmp";
         std::ofstream(tmp) << port << "\n";
@@ -280,7 +299,6 @@ int serve(const ServerOptions& o) {
     sigaddset(&stop, SIGINT);
     pthread_sigmask(SIG_BLOCK, &stop, nullptr);
     ::signal(SIGPIPE, SIG_IGN);
-    running = &svr;
     std::thread stopper([&] {
         int sig = 0;
         sigwait(&stop, &sig);
@@ -292,7 +310,6 @@ int serve(const ServerOptions& o) {
         ::kill(::getpid(), SIGTERM);
         stopper.join();
     }
-    running = nullptr;
     return 0;
 }
 
