@@ -250,9 +250,9 @@ int serve(const ServerOptions& o) {
     });
     svr.Get("/", [&](const httplib::Request&, httplib::Response& res) {
         const std::string now = utcNow();
-        std::vector<PageSection> sections = {{"Heute", storage->best(startOfDay(now), 10)},
-                                             {"Dieser Monat", storage->best(startOfMonth(now), 10)},
-                                             {"Aller Zeiten", storage->best("", 100)}};
+        std::vector<PageSection> sections = {{"Heute: die besten 10", storage->best(startOfDay(now), 10)},
+                                             {"Dieser Monat: die besten 10", storage->best(startOfMonth(now), 10)},
+                                             {"Aller Zeiten: die besten 100", storage->best("", 100)}};
         res.set_content(bestListPage(sections, !o.web.empty()), "text/html; charset=utf-8");
     });
     svr.Get("/healthz", [&](const httplib::Request&, httplib::Response& res) {
@@ -272,6 +272,9 @@ int serve(const ServerOptions& o) {
             std::fprintf(stderr, "nelavi-server: cannot serve the browser build: %s is no directory\n", o.web.c_str());
             return 1;
         }
+        // WebAssembly is compiled as it streams in only when it comes as application/wasm.
+        svr.set_file_extension_and_mimetype_mapping("wasm", "application/wasm");
+        svr.set_file_extension_and_mimetype_mapping("js", "text/javascript");
         svr.Get("/play", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/play/"); });
     }
 
