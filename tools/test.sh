@@ -24,6 +24,9 @@ for stage in "${stages[@]}"; do
   fi
   if [ "$stage" = web ]; then
     tools/web.sh test
+    # Watching from the server's page: the server serves the browser build under /play/.
+    cmake --build --preset release -j "$(nproc)" --target nelavi nelavi-server >/dev/null
+    node tests/server/watch_test.mjs build-web build/nelavi-server build/nelavi
     continue
   fi
   cmake --preset "$stage" >/dev/null
