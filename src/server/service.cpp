@@ -248,12 +248,16 @@ int serve(const ServerOptions& o) {
         res.set_header("Content-Disposition", "attachment; filename=\"nelavi-" + std::to_string(id) + ".rec\"");
         res.set_content(*rec, "text/plain; charset=utf-8");
     });
-    svr.Get("/", [&](const httplib::Request&, httplib::Response& res) {
+    // The best 10 of today and this month and the best 100 of all time; /?n=100 the best 100 of each.
+    svr.Get("/", [&](const httplib::Request& req, httplib::Response& res) {
         const std::string now = utcNow();
-        std::vector<PageSection> sections = {{"Heute: die besten 10", storage->best(startOfDay(now), 10)},
-                                             {"Dieser Monat: die besten 10", storage->best(startOfMonth(now), 10)},
+        const bool hundred = req.get_param_value("n") == "100";
+        const int recent = hundred ? 100 : 10;
+        const std::string best = hundred ? ": die besten 100" : ": die besten 10";
+        std::vector<PageSection> sections = {{"Heute" + best, storage->best(startOfDay(now), recent)},
+                                             {"Dieser Monat" + best, storage->best(startOfMonth(now), recent)},
                                              {"Aller Zeiten: die besten 100", storage->best("", 100)}};
-        res.set_content(bestListPage(sections, !o.web.empty()), "text/html; charset=utf-8");
+        res.set_content(bestListPage(sections, !o.web.empty(), hundred), "text/html; charset=utf-8");
     });
     svr.Get("/healthz", [&](const httplib::Request&, httplib::Response& res) {
         if (storage->healthy()) {

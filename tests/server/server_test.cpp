@@ -99,6 +99,11 @@ TEST_P(ServerTest, ASubmittedGameIsRankedAsItsReplayGivesAndReadBackWhole) {
     EXPECT_NE(page->body.find("15.6.1991"), std::string::npos);
     EXPECT_NE(page->body.find("href=\"/api/v1/results/" + std::to_string(first["id"].get<long long>()) + "/recording\">ansehen"),
               std::string::npos);
+    EXPECT_NE(page->body.find("Heute: die besten 10</h2>"), std::string::npos);
+    auto hundred = c.Get("/?n=100");
+    ASSERT_TRUE(hundred);
+    EXPECT_NE(hundred->body.find("Heute: die besten 100</h2>"), std::string::npos);
+    EXPECT_NE(hundred->body.find("<td>Bert</td>"), std::string::npos);
     auto health = c.Get("/healthz");
     ASSERT_TRUE(health);
     EXPECT_EQ(health->status, 200);
