@@ -1,7 +1,10 @@
 #include "server/replay.h"
 
 #include <fcntl.h>
+#include <linux/landlock.h>
 #include <poll.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -36,6 +39,42 @@ void limit(int resource, rlim_t value) {
     ::setrlimit(resource, &r);
 }
 
+// Landlock's version in this kernel, 0 when it has none.
+long landlockAbi() {
+    const long abi = ::syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION);
+    return abi > 0 ? abi : 0;
+}
+
+// Allows the process from now on to make, change and remove files only beneath `dir`; it reads
+// what it could before. Plain system calls, as between fork and exec only those are safe.
+bool confineWrites(const char* dir) {
+    const long abi = landlockAbi();
+    if (abi == 0) return false;
+    __u64 writing = LANDLOCK_ACCESS_FS_WRITE_FILE | LANDLOCK_ACCESS_FS_REMOVE_DIR | LANDLOCK_ACCESS_FS_REMOVE_FILE |
+                    LANDLOCK_ACCESS_FS_MAKE_CHAR | LANDLOCK_ACCESS_FS_MAKE_DIR | LANDLOCK_ACCESS_FS_MAKE_REG |
+                    LANDLOCK_ACCESS_FS_MAKE_SOCK | LANDLOCK_ACCESS_FS_MAKE_FIFO | LANDLOCK_ACCESS_FS_MAKE_BLOCK |
+                    LANDLOCK_ACCESS_FS_MAKE_SYM;
+#ifdef LANDLOCK_ACCESS_FS_REFER
+    if (abi >= 2) writing |= LANDLOCK_ACCESS_FS_REFER;
+#endif
+#ifdef LANDLOCK_ACCESS_FS_TRUNCATE
+    if (abi >= 3) writing |= LANDLOCK_ACCESS_FS_TRUNCATE;
+#endif
+    landlock_ruleset_attr ruleset{};
+    ruleset.handled_access_fs = writing;
+    const int rules = static_cast<int>(::syscall(SYS_landlock_create_ruleset, &ruleset, sizeof ruleset, 0));
+    if (rules < 0) return false;
+    landlock_path_beneath_attr beneath{};
+    beneath.allowed_access = writing;
+    beneath.parent_fd = ::open(dir, O_PATH | O_CLOEXEC);
+    const bool ok = beneath.parent_fd >= 0 &&
+                    ::syscall(SYS_landlock_add_rule, rules, LANDLOCK_RULE_PATH_BENEATH, &beneath, 0) == 0 &&
+                    ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::syscall(SYS_landlock_restrict_self, rules, 0) == 0;
+    ::close(rules);
+    if (beneath.parent_fd >= 0) ::close(beneath.parent_fd);
+    return ok;
+}
+
 // In the child between fork and exec: only async-signal-safe calls.
 [[noreturn]] void execGame(const char* game, const char* dir, const char* file, int out, int err,
                            const ReplayLimits& limits, char* const* env) {
@@ -51,12 +90,17 @@ void limit(int resource, rlim_t value) {
     limit(RLIMIT_FSIZE, static_cast<rlim_t>(limits.fileMb) << 20);
     limit(RLIMIT_NOFILE, 64);
     if (limits.memoryMb > 0) limit(RLIMIT_AS, static_cast<rlim_t>(limits.memoryMb) << 20);
+    // Where the kernel has Landlock, the replay cannot write outside its directory whatever the
+    // game's own checks let through (the server says at its start when the kernel has none).
+    confineWrites(dir);
     const char* argv[] = {game, "--headless", "--replay", file, "--result-json", "--data", dir, "--shots", dir, nullptr};
     ::execve(game, const_cast<char* const*>(argv), env);
     ::_exit(127);
 }
 
 }  // namespace
+
+bool writesCanBeConfined() { return landlockAbi() > 0; }
 
 ReplayRun replayInChild(const std::string& recording, const ReplayLimits& limits) {
     namespace fs = std::filesystem;

@@ -1,6 +1,7 @@
 // Replaying a submitted recording in a child process of the game: a crash or a hang of a
 // hostile recording ends that child, never the server. The child runs in a fresh temporary
-// directory of its own (its working, data, shots and temporary directory), with limits on
+// directory of its own (its working, data, shots and temporary directory), may write only
+// beneath it (Landlock, where the kernel has it), with limits on
 // address space, CPU time, file size and open files, no core file, and is killed when it
 // outlasts its wall-clock time.
 #pragma once
@@ -17,6 +18,9 @@ struct ReplayLimits {
     int wallSeconds = 30;
     long fileMb = 16;           // no file the child writes grows larger
 };
+
+// Whether this kernel lets a replay's writes be confined to its directory (Landlock).
+bool writesCanBeConfined();
 
 struct ReplayRun {
     enum Ending { Finished, KilledByTime, Crashed, CouldNotStart } ending = CouldNotStart;

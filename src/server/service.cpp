@@ -126,6 +126,9 @@ int serve(const ServerOptions& o) {
     limits.memoryMb = o.replayMemoryMb;
     limits.wallSeconds = o.replaySeconds;
     limits.cpuSeconds = o.replaySeconds;
+    if (!writesCanBeConfined())
+        std::fprintf(stderr, "nelavi-server: this kernel has no Landlock: a replay's writes are kept to its directory "
+                             "only by the game's own checks\n");
     if (::access(limits.game.c_str(), X_OK) != 0) {
         std::fprintf(stderr, "nelavi-server: cannot run the game %s (%s)\n", limits.game.c_str(), std::strerror(errno));
         return 1;

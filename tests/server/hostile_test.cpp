@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "server/replay.h"
 #include "server_support.h"
 
 using namespace servertest;
@@ -151,25 +152,28 @@ std::string fakeGame(const std::string& dir, const std::string& name, const std:
     return path;
 }
 
+// A shell line that prints the result line of a proved game named `name` (the shell expands it).
+std::string claimed(const std::string& name) {
+    return R"(echo "{\"proved\":true,\"version\":\"0\",\"recorded_version\":\"0\",\"warp\":0,\"date\":\"2026-01-01\",)"
+           R"(\"points\":5,\"picture\":1,\"tempo\":3,\"loaded\":false,\"name\":\")" + name + R"(\"}")";
+}
+
 TEST(ServerHostile, AReplayRunsInADirectoryOfItsOwnUnderLimitsAndIsKilledWhenItHangs) {
     TempDir dir;
-    const std::string seen = dir.path + "/seen";
     struct Case {
         const char* what;
         std::string script;
-        const char* error;
+        const char* error;  // "" for a game it claims proved: what it saw comes back as its name
     } cases[] = {
-        // Tells where it ran and under which limits, then claims a proved game.
+        // It may write nowhere but its directory, so it tells what it saw in the name.
         {"a replay that looks around",
-         "echo \"$PWD|$TMPDIR|$HOME|$(ulimit -c)|$(ulimit -f)|$(ulimit -v)|$(ulimit -n)|$(env | grep -cv '^PWD=')\" > " + seen +
-             "; pwd > " + seen + ".dir; echo '{\"proved\":true,\"version\":\"0\",\"recorded_version\":\"0\",\"warp\":0,"
-             "\"date\":\"2026-01-01\",\"points\":5,\"picture\":1,\"tempo\":3,\"name\":\"Fake\",\"loaded\":false}'",
-         ""},
+         claimed("$PWD|$TMPDIR|$HOME|$(ulimit -c)|$(ulimit -f)|$(ulimit -v)|$(ulimit -n)|$(env | grep -cv '^PWD=')"), ""},
+        {"a replay that fills the disk", "head -c 40000000 /dev/zero > big; " + claimed("size $(wc -c < big)"), ""},
+        {"a replay that writes outside its directory",
+         "echo x > " + dir.path + "/outside; mkdir " + dir.path + "/outside-dir; echo '{}'", "differs"},
         {"a replay that hangs", "sleep 60", "too-long"},
         {"a replay that crashes", "kill -SEGV $$", "crashed"},
-        {"a replay that prints nonsense", "echo '{\"proved\":tru'; exit 5", "refused"},
-        {"a replay that fills the disk", "head -c 40000000 /dev/zero > big; wc -c < big > " + seen + ".size; echo '{}'",
-         "differs"},
+        {"a replay that prints nonsense", R"(echo '{"proved":tru'; exit 5)", "refused"},
     };
     int n = 0;
     for (const auto& k : cases) {
@@ -188,21 +192,25 @@ TEST(ServerHostile, AReplayRunsInADirectoryOfItsOwnUnderLimitsAndIsKilledWhenItH
         if (*k.error) {
             EXPECT_EQ(r->status, 422) << r->body;
             EXPECT_EQ(json::parse(r->body)["error"], k.error) << r->body;
-        } else {
-            EXPECT_EQ(r->status, 201) << r->body;
-            const std::string where = readFile(seen + ".dir");
-            ASSERT_FALSE(where.empty());
-            const std::string dirOfReplay = where.substr(0, where.size() - 1);
-            // Working, temporary and home directory are the replay's own, under --work-dir.
-            EXPECT_EQ(readFile(seen), dirOfReplay + "|" + dirOfReplay + "|" + dirOfReplay + "|0|32768|307200|64|4\n");
+        } else if (n == 1) {
+            ASSERT_EQ(r->status, 201) << r->body;
+            const std::string seen = json::parse(r->body)["name"];
+            const std::string dirOfReplay = seen.substr(0, seen.find('|'));
+            // Working, temporary and home directory are the replay's own, under --work-dir; no
+            // core file, 16 MiB a file, 300 MiB of address space, 64 files, 4 variables of its own.
+            EXPECT_EQ(seen, dirOfReplay + "|" + dirOfReplay + "|" + dirOfReplay + "|0|32768|307200|64|4");
             EXPECT_EQ(dirOfReplay.rfind(work + "/replay-", 0), 0u) << dirOfReplay;
             EXPECT_FALSE(fs::exists(dirOfReplay)) << "the replay's directory was left behind";
+        } else {
+            ASSERT_EQ(r->status, 201) << r->body;
+            EXPECT_EQ(json::parse(r->body)["name"], "size " + std::to_string(16L << 20)) << "a file grew past 16 MiB";
         }
-        if (fs::exists(seen + ".size")) {
-            EXPECT_EQ(std::atol(readFile(seen + ".size").c_str()), 16L << 20) << "no file of a replay grows past 16 MiB";
+        if (server::writesCanBeConfined()) {
+            EXPECT_FALSE(fs::exists(dir.path + "/outside")) << "a replay wrote outside its directory";
+            EXPECT_FALSE(fs::exists(dir.path + "/outside-dir"));
         }
         // Nothing is left in the work directory, whatever the replay did.
-        EXPECT_TRUE(fs::is_empty(work)) << k.what;
+        EXPECT_TRUE(fs::is_empty(work));
         EXPECT_TRUE(healthy(s));
     }
 }
