@@ -65,9 +65,8 @@ void send(httplib::Response& res, const Answer& a) {
 
 std::mutex logMutex;
 
-// One line a request: the time, the client, the request, the status, the size and the time taken.
+// One line a request: the time, the client, the request, the status and the size of the answer.
 void logRequest(const httplib::Request& req, const httplib::Response& res) {
-    const auto started = req.get_header_value("X-Nelavi-Started");
     std::string printable;
     for (unsigned char c : req.path) printable += c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?';
     if (printable.size() > 200) printable.resize(200);
