@@ -324,7 +324,7 @@ TEST(Executable, AReplayWithResultJsonPrintsTheResultTheReplayGaveAsOneLine) {
     } cases[] = {
         {fixtures + "full-game.rec", 0,
          {"{\"proved\": true, \"exit\": 0, \"version\": \"0.1.0\", \"recorded_version\": \"0.1.0\", \"warp\": 0, \"date\": \"1991-06-15\"",
-          "\"differs\": \"\"", "\"points\": 2554, \"picture\": 10, \"worms\": 1, \"tempo\": 3, \"name\": \" Tester\", \"loaded\": false}"}},
+          "\"game_ends\": 1, \"differs\": \"\"", "\"points\": 2554, \"picture\": 10, \"worms\": 1, \"tempo\": 3, \"name\": \" Tester\", \"loaded\": false}"}},
         {fixtures + "lost-at-picture-3.rec", 0, {"\"proved\": true", "\"warp\": 3", "\"picture\": 3", "\"loaded\": false"}},
         {fixtures + "menu-manual-save-load.rec", 0, {"\"proved\": true", "\"warp\": 6", "\"loaded\": true"}},
         // The claim is not the result: the points are the replay's, and it does not prove.

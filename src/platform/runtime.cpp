@@ -103,7 +103,8 @@ void printResultJson(const RecordingHeader& recorded, int code, bool proved) {
                        ", \"recorded_version\": " + jsonText(recorded.version) + ", \"warp\": " +
                        std::to_string(warp) + ", \"date\": " + jsonText(date) +
                        ", \"outcome\": " + jsonText(currentOutcome()) + ", \"entered\": " +
-                       jsonText(lastEnteredLine()) + ", \"differs\": " + jsonText(rt.replayVerdict);
+                       jsonText(lastEnteredLine()) + ", \"game_ends\": " + std::to_string(gameEndCount()) +
+                       ", \"differs\": " + jsonText(rt.replayVerdict);
     if (rt.resultReporter) line += ", " + rt.resultReporter();
     std::fprintf(stdout, "%s}\n", line.c_str());
     std::fflush(stdout);

@@ -30,6 +30,7 @@ const Reason kReasons[] = {
      "Das Spiel begann nicht bei Bild 1 (ein gespeichertes Spiel geladen oder --warp): es zählt nicht mit.",
      "The game did not start at picture 1 (a saved game loaded, or --warp): it is not ranked."},
     {"no-name", "Das Spiel hat keinen Namen.", "The game has no name."},
+    {"no-game", "Die Aufzeichnung enthält kein zu Ende gespieltes Spiel.", "The recording holds no game played to its end."},
     {"too-many", "Zu viele Einsendungen von dieser Adresse; bitte später noch einmal.",
      "Too many submissions from this address; please try again later."},
     {"database", "Die Bestenliste ist gerade nicht erreichbar; bitte gleich noch einmal.",
@@ -150,7 +151,11 @@ Answer submit(const std::string& recording, Submission& with) {
     e.tempo = num("tempo", 1, 7, ok);
     const int warp = num("warp", 0, 10, ok);
     if (!ok || !isDate(str("date"))) return refuse("refused");
+    const int gameEnds = num("game_ends", 0, 1000000, ok);
+    if (!ok) return refuse("refused");
     if (warp > 0 || flag("loaded")) return refuse("not-from-start");
+    // A run left before its first game ended (at the title, or cut short) has no result.
+    if (gameEnds == 0) return refuse("no-game");
     e.name = trimmed(str("name"));
     if (e.name.empty()) return refuse("no-name");
     e.played = str("date");

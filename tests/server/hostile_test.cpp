@@ -155,7 +155,7 @@ std::string fakeGame(const std::string& dir, const std::string& name, const std:
 // A shell line that prints the result line of a proved game named `name` (the shell expands it).
 std::string claimed(const std::string& name) {
     return R"(echo "{\"proved\":true,\"version\":\"0\",\"recorded_version\":\"0\",\"warp\":0,\"date\":\"2026-01-01\",)"
-           R"(\"points\":5,\"picture\":1,\"tempo\":3,\"loaded\":false,\"name\":\")" + name + R"(\"}")";
+           R"(\"points\":5,\"picture\":1,\"tempo\":3,\"loaded\":false,\"game_ends\":1,\"name\":\")" + name + R"(\"}")";
 }
 
 TEST(ServerHostile, AReplayRunsInADirectoryOfItsOwnUnderLimitsAndIsKilledWhenItHangs) {

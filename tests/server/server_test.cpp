@@ -141,6 +141,8 @@ TEST_P(ServerTest, ARecordingThatDoesNotProveIsRefusedWithItsReasonAndNothingIsS
         {"begun at picture 3 by --warp", fixture("lost-at-picture-3.rec"), 422, "not-from-start"},
         {"loads a saved game", fixture("menu-manual-save-load.rec"), 422, "not-from-start"},
         {"an option a recording may not name", replaced(full, "# option --name Tester", "# option --data /etc"), 422, "refused"},
+        {"left at the title, no game played to its end",
+         makeRecording(dir.path, "Carl", 2, "polls 3\nkey Esc\nidle\n", 3), 422, "no-game"},
         {"no recording at all", "GET / HTTP/1.1\r\n\r\n'; DROP TABLE results; --", 422, "refused"},
         {"empty", "", 422, "empty"},
         {"larger than 1 MiB", std::string((1 << 20) + 1, '#'), 413, "too-large"},
