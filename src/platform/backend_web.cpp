@@ -20,6 +20,7 @@
 #include "platform/internal/runtime.h"
 #include "platform/internal/runtime_state.h"
 #include "platform/internal/screen.h"
+#include "platform/key_zones.h"
 #include "platform/keyboard.h"
 
 namespace plat {
@@ -163,6 +164,24 @@ extern "C" EMSCRIPTEN_KEEPALIVE int nelavi_cp437(int codePoint) { return plat::c
 // The page tells when its tab is hidden (the clock stands still) and shown again.
 extern "C" EMSCRIPTEN_KEEPALIVE void nelavi_away(int hidden) {
     if (plat::page) plat::page->reportAway(hidden != 0);
+}
+
+// A tap on the picture at (x, y) of the game's 640x480: the key of the key bar's zone there
+// enters the game; its name is returned (empty where no key is).
+extern "C" EMSCRIPTEN_KEEPALIVE const char* nelavi_tap(int x, int y) {
+    static std::string key;
+    key = plat::keyZoneAt(x, y);
+    if (!key.empty()) {
+        const auto code = key.size() == 1 ? plat::keyCodeForChar(static_cast<unsigned char>(key[0])) : plat::keyCodeForName(key);
+        if (code) plat::pushPageKey(*code);
+    }
+    return key.c_str();
+}
+// The key bar on the screen now: whether it takes a typed name, and its keys' places.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* nelavi_key_bar() {
+    static std::string json;
+    json = plat::keyZonesJson();
+    return json.c_str();
 }
 
 // The game state as the automation's `state` command writes it (JSON), for the page's tests.
