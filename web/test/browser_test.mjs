@@ -510,6 +510,250 @@ test('a dropped recording plays, a kept one is offered and watched, and no kept 
   }
 });
 
+// ---- by touch alone: a phone ----
+// Touches through the DevTools protocol (as a touch screen gives them), so no keyboard event
+// is ever made; the page's keydown, keyup and keypress listeners count any that would come.
+const phones = {
+  'Pixel 7': { width: 412, height: 915, deviceScaleFactor: 2.625 },
+  'iPhone 13': { width: 390, height: 844, deviceScaleFactor: 3 },
+};
+function phoneContext(name, landscape) {
+  const p = phones[name];
+  return { viewport: landscape ? { width: p.height, height: p.width } : { width: p.width, height: p.height },
+    deviceScaleFactor: p.deviceScaleFactor, isMobile: true, hasTouch: true, serviceWorkers: 'allow' };
+}
+const countKeyEvents = () => {
+  window.keyEvents = 0;
+  for (const type of ['keydown', 'keyup', 'keypress']) window.addEventListener(type, () => ++window.keyEvents, true);
+  window.nelaviTouchLog = [];
+};
+class Finger {
+  constructor(page, cdp) { this.page = page; this.cdp = cdp; }
+  static async on(page) { return new Finger(page, await page.context().newCDPSession(page)); }
+  // A point of the game's 640x480 on the page.
+  async at(x, y) {
+    const r = await this.page.evaluate(() => { const b = document.getElementById('screen').getBoundingClientRect(); return [b.x, b.y, b.width, b.height]; });
+    return [r[0] + (x + 0.5) * r[2] / 640, r[1] + (y + 0.5) * r[3] / 480];
+  }
+  async touch(type, points) { await this.cdp.send('Input.dispatchTouchEvent', { type, touchPoints: points.map(([x, y]) => ({ x, y })) }); }
+  async tapPage(x, y) { await this.touch('touchStart', [[x, y]]); await this.touch('touchEnd', []); }
+  async tap(x, y) { await this.tapPage(...await this.at(x, y)); }
+  async tapElement(selector) {
+    const b = await this.page.locator(selector).boundingBox();
+    await this.tapPage(b.x + b.width / 2, b.y + b.height / 2);
+  }
+  // A swipe of 40 CSS pixels in three moves, from a point of the field.
+  async swipe(direction, from = [320, 200]) {
+    const [x, y] = await this.at(...from);
+    const [dx, dy] = { Up: [0, -1], Down: [0, 1], Left: [-1, 0], Right: [1, 0] }[direction];
+    await this.touch('touchStart', [[x, y]]);
+    for (const k of [1, 2, 3]) await this.touch('touchMove', [[x + dx * 13.4 * k, y + dy * 13.4 * k]]);
+    await this.touch('touchEnd', []);
+  }
+  // The key of the game's key bar named `key`, tapped in the middle of the place the game gives.
+  async tapKey(key) {
+    const bar = await this.page.evaluate(() => JSON.parse(Module.UTF8ToString(Module._nelavi_key_bar())));
+    const zone = bar.zones.find(z => z.key === key);
+    if (!zone) return false;
+    await this.tap((zone.left + zone.right) >> 1, (zone.top + zone.bottom) >> 1);
+    return true;
+  }
+}
+const keyBarNow = page => page.evaluate(() => JSON.parse(Module.UTF8ToString(Module._nelavi_key_bar())));
+async function untilKeyBar(page, keys, tenths = 100) {
+  for (let i = 0; i < tenths; ++i) {
+    if ((await keyBarNow(page)).zones.map(z => z.key).join(' ') === keys) return true;
+    await page.waitForTimeout(100);
+  }
+  return false;
+}
+
+// The first step of a shortest way from the head to an apple (or, all eaten, out of the open
+// exit), found in the canvas's pixels as the game's collision test reads them; as the suite's
+// bot plans. Runs in the page; gives a direction or null.
+function planStep() {
+  const s = JSON.parse(Module.UTF8ToString(Module._nelavi_state()));
+  const at = `${s.headX},${s.headY},${s.heading}`;
+  if (at === window.plannedAt) return { state: s };
+  window.plannedAt = at;
+  if (s.roundOver || s.headIndex < 10) return { state: s, moved: true };
+  // The picture the page shows, read where the game handed it over (a canvas read back is slow).
+  const d = Module.HEAPU8.subarray(imagePointer, imagePointer + 640 * 480 * 4);
+  const cols = 68, rows = 39;
+  const kind = (i, j) => {
+    if (i < 0 || j < 0 || i >= cols || j >= rows) return 'wall';
+    const at = ((30 + 9 * j) * 640 + 12 + 9 * i) * 4, rgb = `${d[at]},${d[at + 1]},${d[at + 2]}`;
+    if (rgb === '255,85,85' || rgb === '170,0,0') return 'apple';
+    if (['0,0,170', '0,170,0', '255,255,85', '170,85,0', '170,170,170'].includes(rgb)) return 'wall';
+    return 'free';
+  };
+  const dirs = [['Right', 1, 0, 'r', 'l'], ['Left', -1, 0, 'l', 'r'], ['Up', 0, -1, 'o', 'u'], ['Down', 0, 1, 'u', 'o']];
+  const hi = Math.floor((s.headX - 12) / 9), hj = Math.floor((s.headY - 30) / 9);
+  const exitOpen = s.applesLeft === 0, exitI = Math.floor((615 - 12) / 9), exitJ = Math.floor((174 - 30) / 9);
+  const first = new Int8Array(cols * rows).fill(-1), queue = [];
+  for (let k = 0; k < 4; ++k) {
+    const [name, di, dj, heading, reverse] = dirs[k];
+    if (heading === 'r' && exitOpen && hi === exitI && hj === exitJ && s.heading !== 'l') return { state: s, moved: true, name, turn: s.heading !== 'r' };
+    if (s.heading === reverse) continue;
+    const ni = hi + di, nj = hj + dj;
+    if (kind(ni, nj) === 'wall' || first[nj * cols + ni] >= 0) continue;
+    first[nj * cols + ni] = k;
+    queue.push([ni, nj]);
+  }
+  for (let q = 0; q < queue.length; ++q) {
+    const [i, j] = queue[q], k = first[j * cols + i];
+    if (exitOpen ? i === exitI && j === exitJ : kind(i, j) === 'apple') return { state: s, moved: true, name: dirs[k][0], turn: dirs[k][3] !== s.heading };
+    for (const [, di, dj] of dirs) {
+      const ni = i + di, nj = j + dj;
+      if (kind(ni, nj) !== 'wall' && first[nj * cols + ni] < 0) { first[nj * cols + ni] = k; queue.push([ni, nj]); }
+    }
+  }
+  return { state: s, moved: true };
+}
+
+async function enterNameByTouch(page, finger, check, name) {
+  check(await untilKeyBar(page, 'Enter F2 Esc F1', 400), 'the name entry comes after the title, its key bar named by the game');
+  await page.waitForTimeout(300);
+  await finger.tap(320, 300);  // a tap on the picture where a name is typed opens the phone's keyboard
+  check(await page.evaluate(() => document.activeElement?.id === 'typing'), 'a tap on the name entry opens the phone\'s keyboard (the page\'s input has the focus)');
+  for (const c of name) { await finger.cdp.send('Input.insertText', { text: c }); await page.waitForTimeout(200); }
+  check(await finger.tapKey('Enter'), 'the name entry\'s RETURN is tapped where the game says it is');
+}
+
+async function playByTouch(page, check, { phone, landscape, full }) {
+  const finger = await Finger.on(page);
+  await page.goto(main.url);
+  await started(page);
+  await finger.tapElement('#start');
+  await enterNameByTouch(page, finger, check, 'Web');
+  await untilPlaying(page, check);
+  const state = await gameState(page);
+  check(state.playerName.trim() === 'Web', 'the name typed on the phone\'s keyboard is "Web": ' + JSON.stringify(state.playerName));
+  check(await page.evaluate(() => document.activeElement?.id !== 'typing'), 'the phone\'s keyboard closes once the name is entered');
+  const shot = process.env.SHOTS ? join(process.env.SHOTS, `${phone.replace(' ', '-')}-${landscape ? 'landscape' : 'portrait'}.png`) : null;
+  if (shot) await page.screenshot({ path: shot });
+  // The controls stand beside or below the picture, never over it, and nothing scrolls.
+  const boxes = await page.evaluate(() => {
+    const r = e => { const b = document.querySelector(e).getBoundingClientRect(); return { l: b.left, t: b.top, r: b.right, b: b.bottom }; };
+    return { picture: r('#screen'), dpad: r('#dpad'), keys: r('#keys'), w: innerWidth, h: innerHeight,
+      sw: document.documentElement.scrollWidth, sh: document.documentElement.scrollHeight };
+  });
+  const apart = (a, b) => a.r <= b.l + 0.5 || b.r <= a.l + 0.5 || a.b <= b.t + 0.5 || b.b <= a.t + 0.5;
+  check(apart(boxes.picture, boxes.dpad) && apart(boxes.picture, boxes.keys), 'the d-pad and the keys do not cover the picture: ' + JSON.stringify(boxes));
+  check(boxes.picture.r - boxes.picture.l >= (landscape ? 0.5 : 0.95) * boxes.w, `the picture is large: ${(boxes.picture.r - boxes.picture.l).toFixed(0)} of ${boxes.w} px wide`);
+  for (const b of [boxes.picture, boxes.dpad, boxes.keys]) check(b.l >= 0 && b.t >= 0 && b.r <= boxes.w + 0.5 && b.b <= boxes.h + 0.5, 'all in view: ' + JSON.stringify(b));
+  check(boxes.sw <= boxes.w && boxes.sh <= boxes.h, `nothing scrolls (${boxes.sw}x${boxes.sh} in ${boxes.w}x${boxes.h})`);
+
+  if (!full) {
+    // Steered by swipes and the d-pad; F1 by a tap on its place in the bar.
+    await finger.swipe('Down');
+    await page.waitForTimeout(500);
+    check((await gameState(page)).heading === 'u', 'a swipe down turns the worm down: ' + (await gameState(page)).heading);
+    await finger.tapElement('#dpad .left');
+    await page.waitForTimeout(500);
+    check((await gameState(page)).heading === 'l', 'the d-pad\'s left turns it left: ' + (await gameState(page)).heading);
+    check(await finger.tapKey('F1'), 'the game names F1 in its key bar');
+    check(await waitPixel(page, 110, 100, '0,0,170', 20), 'a tap on F1 opens the help');
+  } else {
+    // Picture 1 cleared by swipes alone, as the planner finds the way.
+    let swipes = 0, level = 1, lost = 0, worms = 3;
+    const history = [];
+    const began = Date.now();
+    while (Date.now() - began < 150000) {
+      const step = await page.evaluate(planStep), s = step.state;
+      if (s.level !== 1) { level = s.level; break; }
+      if (s.wormsLeft < worms) { lost += worms - s.wormsLeft; worms = s.wormsLeft; if (process.env.DEBUG) console.log('lost', s.headX, s.headY, s.heading, JSON.stringify(history.slice(-6))); }
+      if (s.roundOver && s.wormsLeft === 0) break;
+      if (step.moved) {
+        if (process.env.DEBUG) history.push([s.headX, s.headY, s.heading, s.headIndex, step.name, step.turn, Date.now() - began]);
+        if (step.turn) { await finger.swipe(step.name, [100 + 40 * (swipes % 10), 300]); ++swipes; }
+      }
+      await page.waitForTimeout(2);
+    }
+    check(level === 2, `picture 1 is cleared by ${swipes} swipes (picture ${level} reached, ${lost} worms lost, ${((Date.now() - began) / 1000).toFixed(0)} s)`);
+    const log = await page.evaluate(() => window.nelaviTouchLog);
+    const delays = log.filter(l => /^(Up|Down|Left|Right)$/.test(l[0])).map(l => l[2] - l[1]).filter(Number.isFinite);
+    const worst = Math.max(...delays);
+    check(delays.length >= swipes && worst <= 1000 / 60, `every swipe's key enters the game within a frame of its touch (${delays.length} keys, worst ${worst.toFixed(2)} ms)`);
+    console.log(`  measured: ${swipes} swipes, touch to key in the game's buffer at most ${worst.toFixed(2)} ms, median ${delays.sort((a, b) => a - b)[delays.length >> 1]?.toFixed(2)} ms`);
+    const recording = await page.evaluate(() => {
+      const f = FS.readdir('/data/replays').find(n => n.startsWith('.playing-'));
+      return f ? FS.readFile('/data/replays/' + f, { encoding: 'utf8' }) : '';
+    });
+    const turns = recording.split('\n').filter(l => /^key (Up|Down|Left|Right)$/.test(l)).length;
+    check(turns === delays.length, `the game's recording holds one cursor key a swipe's change of direction (${turns} and ${delays.length})`);
+    // The menu and a manual page by taps: F2, RETURN (the manual), CURSOR unten, RETURN, then
+    // back to the game by the d-pad and RETURN.
+    await untilPlaying(page, check);
+    check(await finger.tapKey('F2'), 'F2 is tapped in the game\'s key bar');
+    check(await untilKeyBar(page, 'Enter F1', 30), 'the menu opens');
+    check(await finger.tapKey('Enter'), 'RETURN is tapped in the menu\'s key bar');
+    check(await untilKeyBar(page, 'Enter Up Down', 30), 'the manual opens');
+    const pageBefore = await page.evaluate(() => Array.from(document.getElementById('screen').getContext('2d').getImageData(104, 110, 412, 182).data).join());
+    await finger.tapKey('Down');
+    await page.waitForTimeout(600);
+    const pageAfter = await page.evaluate(() => Array.from(document.getElementById('screen').getContext('2d').getImageData(104, 110, 412, 182).data).join());
+    check(pageBefore !== pageAfter, 'a tap on "CURSOR unten" turns the manual\'s page');
+    await finger.tapKey('Enter');
+    check(await untilKeyBar(page, 'Enter F1', 30), 'RETURN closes the manual, the menu stays');
+    await finger.tapElement('#dpad .right');
+    await page.waitForTimeout(300);
+    await finger.tapKey('Enter');
+    check(await untilKeyBar(page, 'F1 F2 Esc Space', 30), 'the d-pad and RETURN lead back to the game');
+    // Leaving: ESC, J; the best list shows the result, then the farewell, sped by taps on RETURN.
+    const score = (await gameState(page)).score;
+    await finger.tapKey('Esc');
+    check(await untilKeyBar(page, 'j n', 30), 'ESC asks whether to leave');
+    await finger.tapKey('j');
+    const bestList = () => page.evaluate(() => { try { return FS.readFile('/data/besten.dat', { encoding: 'utf8' }); } catch { return ''; } });
+    let list = '';
+    for (let i = 0; i < 100 && !/\sWeb\s/.test(list = await bestList()); ++i) await page.waitForTimeout(200);
+    check(score > 0 && new RegExp(`^${score}\\s+Web\\s`, "m").test(list), `the result ${score} enters the best list: ${JSON.stringify(list)}`);
+    const offered = () => page.evaluate(() => !document.getElementById('again').hidden);
+    for (let i = 0; i < 300 && !await offered(); ++i) { await finger.tapElement('#keys [data-key=Enter]'); await page.waitForTimeout(200); }
+    check(await offered(), 'after the farewell the page offers to play again');
+  }
+  check(await page.evaluate(() => window.keyEvents) === 0, `not one keyboard event was made (${await page.evaluate(() => window.keyEvents)})`);
+}
+
+for (const [phone, landscape, full] of [['Pixel 7', false, true], ['iPhone 13', true, true], ['Pixel 7', true, false], ['iPhone 13', false, false]]) {
+  test(`by touch alone on a ${phone}-sized phone, ${landscape ? 'landscape' : 'portrait'}: ${full ? 'the name by the phone\'s keyboard, picture 1 by swipes, the menu, a manual page, the best list and leaving by taps' : 'steered by a swipe and the d-pad, F1 by a tap'}`,
+    { context: phoneContext(phone, landscape), init: countKeyEvents }, async (page, check) => playByTouch(page, check, { phone, landscape, full }));
+}
+
+test('offline: after one visit the page starts and plays without a network, and Chromium finds it installable', { context: phoneContext('Pixel 7', false), init: countKeyEvents }, async (page, check) => {
+  await page.goto(main.url);
+  await started(page);
+  const controlled = await page.waitForFunction(() => navigator.serviceWorker?.controller, null, { timeout: 15000 }).then(() => true, () => false);
+  check(controlled, 'a service worker takes the page over on the first visit');
+  const cdp = await page.context().newCDPSession(page);
+  const manifest = await cdp.send('Page.getAppManifest');
+  check(manifest.errors.length === 0 && /manifest\.webmanifest$/.test(manifest.url), `the manifest reads without errors: ${JSON.stringify(manifest.errors)}`);
+  const parsed = JSON.parse(manifest.data || '{}');
+  const sizes = (parsed.icons || []).map(i => `${i.sizes}:${i.purpose}`);
+  check(sizes.includes('192x192:any') && sizes.includes('512x512:any') && sizes.includes('512x512:maskable'), 'icons of 192 and 512, one maskable: ' + sizes.join(' '));
+  const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
+  check(installabilityErrors.length === 0, `Chromium's installability check finds no error: ${JSON.stringify(installabilityErrors)}`);
+  await page.context().setOffline(true);
+  await page.reload();
+  const ready = await started(page).then(() => true, () => false);
+  check(ready, 'offline, the reloaded page loads the game');
+  if (!ready) return;
+  const finger = await Finger.on(page);
+  await finger.tapElement('#start');
+  await enterNameByTouch(page, finger, check, 'Off');
+  await untilPlaying(page, check);
+  check((await gameState(page)).playerName.trim() === 'Off', 'offline, the game plays: the name is entered');
+  await finger.swipe('Up');
+  await page.waitForTimeout(500);
+  check((await gameState(page)).heading === 'o', 'offline, a swipe steers the worm up: ' + (await gameState(page)).heading);
+  for (const icon of ['/favicon.ico', '/icon-192.png']) {
+    await page.context().setOffline(false);
+    const r = await page.request.get(main.url.replace(/\/$/, '') + icon);
+    check(r.ok() && (r.headers()['content-type'] || '').startsWith('image/'), `${icon} is served as an image (${r.status()})`);
+  }
+});
+
 // ---- running them ----
 const failed = [];
 async function runCase(c) {
