@@ -95,6 +95,9 @@
   }
   document.addEventListener('pointerdown', onDown, { passive: false });
   document.addEventListener('pointermove', onMove, { passive: false });
+  // Where the browser has them, the moves as they come rather than once a frame: the turn
+  // reaches the game up to a frame sooner (the frame's own move then finds nothing new).
+  document.addEventListener('pointerrawupdate', onMove);
   document.addEventListener('pointerup', onUp, { passive: false });
   document.addEventListener('pointercancel', e => strokes.delete(e.pointerId));
   // No scrolling, zooming, pull-to-refresh or long-press menu while the finger plays.
