@@ -37,7 +37,8 @@ constexpr int kTextRows = kConsoleRows * 16;  // the text screen: 640x400
 class WebBackend : public Backend {
 public:
     WebBackend(const Options& o, BackendEvents& events)
-        : events_(events), playsRecording_(!o.replay.empty()), watches_(o.watch > 0), mute_(o.mute) {
+        : events_(events), playsRecording_(!o.replay.empty()), watches_(o.watch > 0), mute_(o.mute),
+          pauseUnfocused_(o.pauseUnfocused) {
         page = this;
         rgba_.assign(static_cast<size_t>(kScreenWidth) * kScreenHeight, 0);
         shown_.assign(static_cast<size_t>(kScreenWidth) * kScreenHeight, 0);
@@ -54,7 +55,17 @@ public:
         events_.pushKey(code);
         ++keysPushed_;
     }
-    void reportAway(bool hidden) { events_.reportPause(hidden); }
+    // Time stands while the tab is hidden, and, as in the window (unless the setting
+    // pause-unfocused is 0), while the page has no focus: the player is in another window or
+    // the address bar.
+    void reportHidden(bool hidden) {
+        hidden_ = hidden;
+        events_.reportPause(hidden_ || (pauseUnfocused_ && unfocused_));
+    }
+    void reportFocus(bool focused) {
+        unfocused_ = !focused;
+        events_.reportPause(hidden_ || (pauseUnfocused_ && unfocused_));
+    }
     bool hasDisplay() const override { return true; }
     bool realTime() const override { return true; }
     std::int64_t realMicros() override { return static_cast<std::int64_t>(emscripten_get_now() * 1000.0); }
@@ -133,6 +144,7 @@ private:
     bool playsRecording_, watches_;
     long long keysPushed_ = 0;
     bool mute_;
+    bool pauseUnfocused_, hidden_ = false, unfocused_ = false;
     bool shownGraphics_ = false;
     std::uint32_t lut_[16] = {};
     std::vector<std::uint8_t> shown_;   // the colour numbers of the graphics frame shown
@@ -163,7 +175,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE int nelavi_cp437(int codePoint) { return plat::c
 
 // The page tells when its tab is hidden (the clock stands still) and shown again.
 extern "C" EMSCRIPTEN_KEEPALIVE void nelavi_away(int hidden) {
-    if (plat::page) plat::page->reportAway(hidden != 0);
+    if (plat::page) plat::page->reportHidden(hidden != 0);
+}
+// Whether the game's clock stands now (the page then silences its sound).
+extern "C" EMSCRIPTEN_KEEPALIVE int nelavi_paused() { return plat::rt.away ? 1 : 0; }
+// The page tells when it loses the focus and gets it back.
+extern "C" EMSCRIPTEN_KEEPALIVE void nelavi_focus(int focused) {
+    if (plat::page) plat::page->reportFocus(focused != 0);
 }
 
 // A tap on the picture at (x, y) of the game's 640x480: the key of the key bar's zone there

@@ -204,11 +204,12 @@ test('keys reach the game after a click on the background and in fullscreen; F11
 });
 
 // Load failures: each says in one German sentence what happened and what to do.
+// A player is never told to build or serve anything, except who opened the page as a file.
 const failures = [
-  { what: 'without nelavi.wasm', prepare: async d => rm(join(d, 'nelavi.wasm')), words: /nelavi\.wasm/ },
-  { what: 'with a broken nelavi.wasm', prepare: async d => writeFile(join(d, 'nelavi.wasm'), 'not a module'), words: /nelavi\.wasm/ },
-  { what: 'without nelavi.js', prepare: async d => rm(join(d, 'nelavi.js')), words: /nelavi\.js/ },
-  { what: 'without WebAssembly', init: () => { delete window.WebAssembly; }, words: /WebAssembly/ },
+  { what: 'without nelavi.wasm', prepare: async d => rm(join(d, 'nelavi.wasm')), words: /nelavi\.wasm(?![^]*tools)/ },
+  { what: 'with a broken nelavi.wasm', prepare: async d => writeFile(join(d, 'nelavi.wasm'), 'not a module'), words: /nelavi\.wasm(?![^]*tools)/ },
+  { what: 'without nelavi.js', prepare: async d => rm(join(d, 'nelavi.js')), words: /nelavi\.js(?![^]*tools)/ },
+  { what: 'without WebAssembly', init: () => { delete window.WebAssembly; }, words: /WebAssembly(?![^]*tools)/ },
   { what: 'opened from file://', file: true, words: /tools\/web\.sh serve/ },
 ];
 for (const f of failures) {
@@ -224,7 +225,7 @@ for (const f of failures) {
     try {
       await page.goto(url);
       let note = '';
-      for (let i = 0; i < 100 && !(note = await noteText(page)); ++i) await page.waitForTimeout(100);
+      for (let i = 0; i < 100 && (!(note = await noteText(page)) || /wird geladen/.test(note)); ++i) await page.waitForTimeout(100);
       check(f.words.test(note), `the page names the fault: ${JSON.stringify(note)}`);
       check(/\b(bitte|Bitte)\b/.test(note) && note.split(/[.!]\s/).length <= 2, `one German sentence says what to do: ${JSON.stringify(note)}`);
       check(!technical.test(note.replace(/nelavi\.wasm|WebAssembly/g, '')), `no exception text: ${JSON.stringify(note)}`);
@@ -508,6 +509,65 @@ test('a dropped recording plays, a kept one is offered and watched, and no kept 
     const after = await page.evaluate(() => FS.readdir('/data/replays').join(' ') + '|' + FS.readFile('/data/besten.dat', { encoding: 'utf8' }));
     check(after === before + '|0 Anna 1 1 1990\n', `watching changed no kept file: ${JSON.stringify(after)}`);
   }
+});
+
+test('without focus the game stands as the window\'s does, and runs again with it', {}, async (page, check) => {
+  await startGame(page, '#--name&Web');
+  await untilPlaying(page, check);
+  await page.evaluate(() => window.dispatchEvent(new Event('blur')));
+  await page.waitForTimeout(300);
+  const a = (await gameState(page)).clockMicros;
+  await page.waitForTimeout(1500);
+  const b = (await gameState(page)).clockMicros;
+  check(b - a < 100000, `the clock stands while the page has no focus (${((b - a) / 1000).toFixed(0)} ms passed in 1.5 s)`);
+  await page.evaluate(() => window.dispatchEvent(new Event('focus')));
+  await page.waitForTimeout(1000);
+  const c = (await gameState(page)).clockMicros;
+  check(c - b > 500000, `the clock runs again with the focus (${((c - b) / 1000).toFixed(0)} ms in 1 s)`);
+  check(await page.evaluate(() => window.nelaviAudio?.state) === 'running', 'the speaker plays again with the focus');
+});
+
+test('two tabs: one plays at a time, and the second never writes an old copy over what the first saved', {}, async (page, check) => {
+  const other = await page.context().newPage();
+  await other.goto(main.url + '#--name&Zwei');
+  await started(other);  // tab B is open, its storage read before A saves
+  await startGame(page, '#--name&Web');
+  await untilPlaying(page, check);
+  for (const key of ['F2', 's', 's', 'Enter', 'a', 'n', 'n', 'a']) { await page.keyboard.press(key); await page.waitForTimeout(250); }
+  await page.keyboard.press('Enter');
+  await page.waitForTimeout(600);
+  await other.click('#start');  // B wants to play while A does
+  await other.waitForTimeout(1000);
+  const word = await noteText(other);
+  check(/anderen Tab/.test(word), 'the second tab says that the game runs in another tab: ' + JSON.stringify(word));
+  check(!(await other.evaluate(() => window.nelaviRunning())), 'the second tab does not play meanwhile');
+  await page.close({ runBeforeUnload: true });  // A leaves
+  const began = await other.waitForFunction(() => window.nelaviRunning(), null, { timeout: 10000 }).then(() => true, () => false);
+  check(began, 'the second tab begins once the first is gone');
+  await untilPlaying(other, check);
+  const files = await other.evaluate(() => { try { return FS.readFile('/data/gesamt.spl', { encoding: 'utf8' }) + '|' + FS.readdir('/data').join(' '); } catch (e) { return String(e); } });
+  check(/^anna\n/.test(files) && / anna\.spl\b/.test(files), 'the second tab reads what the first saved before it plays: ' + JSON.stringify(files));
+  // B saves its own game; both are in the storage after a reload.
+  for (const key of ['F2', 's', 's', 'Enter', 'z', 'w', 'e', 'i']) { await other.keyboard.press(key); await other.waitForTimeout(250); }
+  await other.keyboard.press('Enter');
+  await other.waitForTimeout(600);
+  await other.reload();
+  await started(other);
+  const kept = await other.evaluate(() => FS.readFile('/data/gesamt.spl', { encoding: 'utf8' }) + '|' + FS.readdir('/data').join(' '));
+  check(/anna/.test(kept) && /zwei/.test(kept) && /anna\.spl/.test(kept) && /zwei\.spl/.test(kept), 'both tabs\' saved games are kept: ' + JSON.stringify(kept));
+});
+
+test('an IndexedDB that never answers holds the start 5 s at most; the game plays from memory and says so', {
+  init: () => { const open = IDBFactory.prototype.open; IDBFactory.prototype.open = function () { const r = open.apply(this, arguments); Object.defineProperty(r, 'onsuccess', { set() {}, get() { return null; } }); return r; }; },
+}, async (page, check) => {
+  await page.goto(main.url + '#--name&Web');
+  const ready = await page.waitForFunction(() => !document.getElementById('start').disabled, null, { timeout: 9000 }).then(() => true, () => false);
+  check(ready, 'the start button becomes usable');
+  if (!ready) return;
+  const note = await noteText(page);
+  check(/nicht/.test(note) && /(Bestenliste|Spiele)/.test(note), 'the page says that results are not kept: ' + JSON.stringify(note));
+  await page.click('#start');
+  await untilPlaying(page, check);
 });
 
 // ---- by touch alone: a phone ----
