@@ -17,6 +17,13 @@ export NODE_PATH=/usr/share/nodejs  # Debian's acorn for emscripten's optimizer
 jobs=$(( $(nproc) < 8 ? $(nproc) : 8 ))
 emcmake cmake -B build-web -DCMAKE_BUILD_TYPE=Release -DNELAVI_TESTS=OFF -DNELAVI_BENCH=OFF -DNELAVI_TOOLS=OFF >/dev/null
 cmake --build build-web -j "$jobs" --target nelavi >build-web/build.log 2>&1 || { tail -30 build-web/build.log; echo "web: the emscripten build failed" >&2; exit 1; }
+# emscripten's own -Oz pass once more until it gains nothing: some 5 KB less to download
+# (once for each module linked, so a build that links nothing leaves the module as it was).
+if [ build-web/nelavi.wasm -nt build-web/wasm-opt.stamp ]; then
+  wasm-opt -Oz --converge --enable-bulk-memory --enable-sign-ext --enable-mutable-globals --enable-nontrapping-float-to-int \
+    build-web/nelavi.wasm -o build-web/nelavi.wasm
+  touch build-web/wasm-opt.stamp
+fi
 cp web/index.html web/touch.js web/manifest.webmanifest build-web/
 node web/icons.mjs build-web
 # The offline copy's version: the build's own files, so a new build replaces the kept copy whole.

@@ -482,6 +482,8 @@ test('a dropped recording plays, a kept one is offered and watched, and no kept 
   await page.click('#start');
   await untilPlaying(page, check);
   check((await gameState(page)).level === 3, `the dropped recording plays its picture 3: ${(await gameState(page)).level}`);
+  const after = await page.evaluate(() => [location.hash, sessionStorage.getItem('nelaviDropped')]);
+  check(after[0] === '' && after[1] === null, `once it plays, the address is the game's again (a reload or "Noch einmal spielen" brings the game): ${JSON.stringify(after)}`);
   // Kept for the best list: the entry's line in besten.dat and replays/index.
   await page.goto(main.url);
   await started(page);
@@ -509,6 +511,20 @@ test('a dropped recording plays, a kept one is offered and watched, and no kept 
     const after = await page.evaluate(() => FS.readdir('/data/replays').join(' ') + '|' + FS.readFile('/data/besten.dat', { encoding: 'utf8' }));
     check(after === before + '|0 Anna 1 1 1990\n', `watching changed no kept file: ${JSON.stringify(after)}`);
   }
+});
+
+test('a dropped file that is no recording is one German sentence, and the page stays the game', {}, async (page, check) => {
+  await page.goto(main.url);
+  await started(page);
+  await page.evaluate(() => {
+    const data = new DataTransfer();
+    data.items.add(new File(['Einkaufsliste: Äpfel\n'], 'liste.txt'));
+    document.dispatchEvent(new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));
+  });
+  await page.waitForTimeout(500);
+  const note = await noteText(page);
+  check(/keine Aufnahme/.test(note) && /bitte/.test(note) && note.split(/[.!]\s/).length <= 2, 'one German sentence says the file is no recording: ' + JSON.stringify(note));
+  check(await page.evaluate(() => location.hash === '' && !document.getElementById('start').disabled), 'no reload into a replay; the start button stays');
 });
 
 test('without focus the game stands as the window\'s does, and runs again with it', {}, async (page, check) => {
