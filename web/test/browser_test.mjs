@@ -832,6 +832,29 @@ test('offline: after one visit the page starts and plays without a network, and 
   }
 });
 
+test('a new build replaces the offline copy whole, once no game runs', { profile: true }, async (page, check) => {
+  const copy = await mkdtemp(join(work, 'site-'));
+  await cp(dir, copy, { recursive: true });
+  const server = await serve(copy);
+  try {
+    await page.goto(server.url);
+    await started(page);
+    await page.waitForFunction(() => navigator.serviceWorker?.controller, null, { timeout: 15000 });
+    const first = await page.evaluate(() => caches.keys());
+    // The next build: another version, and a page that says it is the next one.
+    await writeFile(join(copy, 'sw.js'), readFileSync(join(copy, 'sw.js'), 'utf8').replace(/const version = '[^']*'/, "const version = 'next'"));
+    await writeFile(join(copy, 'index.html'), readFileSync(join(copy, 'index.html'), 'utf8').replace('<title>', '<meta name="build" content="next"><title>'));
+    await page.reload();
+    const next = await page.waitForFunction(() => document.querySelector('meta[name=build]')?.content === 'next', null, { timeout: 20000 }).then(() => true, () => false);
+    check(next, 'the page comes from the new build without a second reload by hand');
+    await started(page);
+    const kept = await page.evaluate(() => caches.keys());
+    check(first.length === 1 && first[0] !== 'nelavi-next' && kept.length === 1 && kept[0] === 'nelavi-next', `one copy kept, the new one (${first} then ${kept})`);
+    const files = await page.evaluate(async () => (await (await caches.open('nelavi-next')).keys()).length);
+    check(files === 9, `the new copy holds all nine files (${files})`);
+  } finally { await server.close(); }
+});
+
 // ---- running them ----
 const failed = [];
 async function runCase(c) {
