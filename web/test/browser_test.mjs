@@ -832,6 +832,24 @@ test('offline: after one visit the page starts and plays without a network, and 
   }
 });
 
+test('a phone with a keyboard plays as a desktop: a key hides the touch controls, a touch shows them again; nothing selects or scrolls under a finger', { context: phoneContext('Pixel 7', false) }, async (page, check) => {
+  await startGame(page, '#--name&Web');
+  await untilPlaying(page, check);
+  const shown = () => page.evaluate(() => getComputedStyle(document.getElementById('touch')).display !== 'none');
+  check(await shown(), 'the touch controls are shown on a phone');
+  const style = await page.evaluate(() => { const s = getComputedStyle(document.body); return [s.touchAction, s.userSelect || s.webkitUserSelect, s.overscrollBehaviorY]; });
+  check(style[0] === 'none' && style[1] === 'none' && style[2] === 'none', 'no panning, zooming, selecting or pull-to-refresh on the page: ' + style.join(' '));
+  await page.keyboard.press('ArrowDown');
+  await page.waitForTimeout(300);
+  check(!await shown(), 'a key pressed on a keyboard hides the touch controls');
+  check((await gameState(page)).heading === 'u', 'and the key steers');
+  const finger = await Finger.on(page);
+  await finger.swipe('Left');
+  await page.waitForTimeout(300);
+  check(await shown(), 'a touch shows them again');
+  check((await gameState(page)).heading === 'l', 'and the swipe steers: ' + (await gameState(page)).heading);
+});
+
 test('a new build replaces the offline copy whole, once no game runs', { profile: true }, async (page, check) => {
   const copy = await mkdtemp(join(work, 'site-'));
   await cp(dir, copy, { recursive: true });
