@@ -16,7 +16,7 @@ case "${1:-}" in
   --fonts) packages+=(python3 hershey-fonts-data console-setup-linux xfonts-75dpi pcf2bdf  # tools/gen_fonts.py
                       tesseract-ocr tesseract-ocr-deu imagemagick) ;;  # tools/measure-ocr.sh
   --web)
-    packages+=(emscripten chromium nodejs)
+    packages+=(emscripten binaryen chromium nodejs)  # binaryen: wasm-opt, which tools/web.sh runs
     command -v npm >/dev/null || packages+=(npm)  # some nodejs packages bring their own npm
     ;;
   "") ;;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The browser build. `tools/web.sh` builds it with Debian's emscripten into build-web/
-# (index.html, nelavi.js, nelavi.wasm); `tools/web.sh serve [PORT]` then serves that folder on
+# (index.html, nelavi.js, nelavi.wasm, touch.js, the service worker sw.js, the manifest and its
+# icons); `tools/web.sh serve [PORT]` then serves that folder on
 # http://127.0.0.1:PORT/ (8080 when not given; this machine only, compressed); `tools/web.sh
 # test` runs the browser test in Debian's chromium, headless, driven by playwright-core.
 # What is missing is installed first (tools/install-deps.sh --web).
@@ -16,9 +17,24 @@ export NODE_PATH=/usr/share/nodejs  # Debian's acorn for emscripten's optimizer
 jobs=$(( $(nproc) < 8 ? $(nproc) : 8 ))
 emcmake cmake -B build-web -DCMAKE_BUILD_TYPE=Release -DNELAVI_TESTS=OFF -DNELAVI_BENCH=OFF -DNELAVI_TOOLS=OFF >/dev/null
 cmake --build build-web -j "$jobs" --target nelavi >build-web/build.log 2>&1 || { tail -30 build-web/build.log; echo "web: the emscripten build failed" >&2; exit 1; }
-cp web/index.html build-web/index.html
+# emscripten's own -Oz pass once more until it gains nothing: some 5 KB less to download
+# (once for each module linked, so a build that links nothing leaves the module as it was).
+if [ build-web/nelavi.wasm -nt build-web/wasm-opt.stamp ]; then
+  wasm-opt -Oz --converge --enable-bulk-memory --enable-sign-ext --enable-mutable-globals --enable-nontrapping-float-to-int \
+    build-web/nelavi.wasm -o build-web/nelavi.wasm
+  touch build-web/wasm-opt.stamp
+fi
+cp web/index.html web/touch.js web/manifest.webmanifest build-web/
+node web/icons.mjs build-web
+# The offline copy's version: the build's own files, so a new build replaces the kept copy whole.
+version=$(cat build-web/index.html build-web/nelavi.js build-web/nelavi.wasm build-web/touch.js build-web/manifest.webmanifest | sha256sum | cut -c1-16)
+sed "s/@VERSION@/$version/" web/sw.js >build-web/sw.js
 size() { gzip -9 -c "build-web/$1" | wc -c; }
-echo "built build-web/: $(( ($(size nelavi.wasm) + $(size nelavi.js) + $(size index.html)) / 1024 )) KiB gzipped"
+# What a first visit downloads: the page, its script and module, the worker and the manifest
+# (the icons come only when the page is installed).
+total=0
+for f in index.html nelavi.js nelavi.wasm touch.js sw.js manifest.webmanifest; do total=$(( total + $(size "$f") )); done
+echo "built build-web/: $(( total / 1024 )) KiB gzipped ($total bytes)"
 case "$mode" in
   serve)
     exec node web/serve.mjs build-web "${2:-8080}"

@@ -9,8 +9,8 @@ import { gzipSync } from 'node:zlib';
 import { fileURLToPath } from 'node:url';
 
 const types = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
-  '.png': 'image/png' };
-const compressible = new Set(['.html', '.js', '.wasm']);
+  '.png': 'image/png', '.webmanifest': 'application/manifest+json', '.ico': 'image/x-icon' };
+const compressible = new Set(['.html', '.js', '.wasm', '.webmanifest']);
 
 export function serve(dir, port = 0) {
   const packed = new Map();  // path -> [mtime, gzipped body]

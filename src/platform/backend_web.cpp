@@ -20,6 +20,7 @@
 #include "platform/internal/runtime.h"
 #include "platform/internal/runtime_state.h"
 #include "platform/internal/screen.h"
+#include "platform/key_zones.h"
 #include "platform/keyboard.h"
 
 namespace plat {
@@ -36,7 +37,8 @@ constexpr int kTextRows = kConsoleRows * 16;  // the text screen: 640x400
 class WebBackend : public Backend {
 public:
     WebBackend(const Options& o, BackendEvents& events)
-        : events_(events), playsRecording_(!o.replay.empty()), watches_(o.watch > 0), mute_(o.mute) {
+        : events_(events), playsRecording_(!o.replay.empty()), watches_(o.watch > 0), mute_(o.mute),
+          pauseUnfocused_(o.pauseUnfocused) {
         page = this;
         // A watched recording: the page says whose it is over the picture.
         if (watches_) EM_ASM({ if (Module.nelaviWatching) Module.nelaviWatching(UTF8ToString($0)); }, o.watched.c_str());
@@ -56,15 +58,22 @@ public:
         events_.pushKey(code);
         ++keysPushed_;
     }
-    // The clock stands while the tab is hidden and while the player paused it (Pause, F9).
-    void reportAway(bool hidden) {
+    // Time stands while the tab is hidden, while the player paused it (Pause, F9), and, as in
+    // the window (unless the setting pause-unfocused is 0), while the page has no focus: the
+    // player is in another window or the address bar.
+    void reportHidden(bool hidden) {
         hidden_ = hidden;
-        events_.reportPause(hidden_ || pausedByKey_);
+        reportPause();
+    }
+    void reportFocus(bool focused) {
+        unfocused_ = !focused;
+        reportPause();
     }
     void pauseByKey(bool on) {
         pausedByKey_ = on;
-        events_.reportPause(hidden_ || pausedByKey_);
+        reportPause();
     }
+    void reportPause() { events_.reportPause(hidden_ || pausedByKey_ || (pauseUnfocused_ && unfocused_)); }
     bool hasDisplay() const override { return true; }
     bool realTime() const override { return true; }
     std::int64_t realMicros() override { return static_cast<std::int64_t>(emscripten_get_now() * 1000.0); }
@@ -143,7 +152,7 @@ private:
     bool playsRecording_, watches_;
     long long keysPushed_ = 0;
     bool mute_;
-    bool hidden_ = false, pausedByKey_ = false;
+    bool pauseUnfocused_, hidden_ = false, unfocused_ = false, pausedByKey_ = false;
     bool shownGraphics_ = false;
     std::uint32_t lut_[16] = {};
     std::vector<std::uint8_t> shown_;   // the colour numbers of the graphics frame shown
@@ -174,7 +183,31 @@ extern "C" EMSCRIPTEN_KEEPALIVE int nelavi_cp437(int codePoint) { return plat::c
 
 // The page tells when its tab is hidden (the clock stands still) and shown again.
 extern "C" EMSCRIPTEN_KEEPALIVE void nelavi_away(int hidden) {
-    if (plat::page) plat::page->reportAway(hidden != 0);
+    if (plat::page) plat::page->reportHidden(hidden != 0);
+}
+// Whether the game's clock stands now (the page then silences its sound).
+extern "C" EMSCRIPTEN_KEEPALIVE int nelavi_paused() { return plat::rt.away ? 1 : 0; }
+// The page tells when it loses the focus and gets it back.
+extern "C" EMSCRIPTEN_KEEPALIVE void nelavi_focus(int focused) {
+    if (plat::page) plat::page->reportFocus(focused != 0);
+}
+
+// A tap on the picture at (x, y) of the game's 640x480: the key of the key bar's zone there
+// enters the game; its name is returned (empty where no key is).
+extern "C" EMSCRIPTEN_KEEPALIVE const char* nelavi_tap(int x, int y) {
+    static std::string key;
+    key = plat::keyZoneAt(x, y);
+    if (!key.empty()) {
+        const auto code = key.size() == 1 ? plat::keyCodeForChar(static_cast<unsigned char>(key[0])) : plat::keyCodeForName(key);
+        if (code) plat::pushPageKey(*code);
+    }
+    return key.c_str();
+}
+// The key bar on the screen now: whether it takes a typed name, and its keys' places.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* nelavi_key_bar() {
+    static std::string json;
+    json = plat::keyZonesJson();
+    return json.c_str();
 }
 
 // The page's pause key (Pause, F9): on stops the clock until off.

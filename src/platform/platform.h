@@ -6,6 +6,7 @@
 #include "platform/console.h"
 #include "platform/drives.h"
 #include "platform/graphics.h"
+#include "platform/key_zones.h"
 #include "platform/keyboard.h"
 #include "platform/messages.h"
 #include "platform/replays.h"

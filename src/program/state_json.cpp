@@ -82,6 +82,7 @@ std::string stateJson() {
     num("lastChar", gs.lastChar);
     num("clockTicks", plat::clock());
     num("clockMicros", plat::clockMicros());
+    o << "  \"keyBar\": " << plat::keyZonesJson() << ",\n";
     o << "  \"polls\": " << plat::pollCount() << "\n}\n";
     return o.str();
 }

@@ -54,6 +54,7 @@ void requestWindow() {
     outtextxy(20, 453, "BELIEBIGE TASTE DRÜCKEN");
     setcolor(WHITE);
     outtextxy(20, 465, "Das Spiel beginnt");
+    nameKeyZones(layout::kKeyBar, DARKGRAY, {{20, "BELIEBIGE TASTE DRÜCKEN", ""}});
     setcolor(DARKGRAY);
     drawWindowShadow();
     setcolor(YELLOW);

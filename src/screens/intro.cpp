@@ -56,7 +56,7 @@ constexpr int kLongestName = 15;
 bool nameCharacter(int a) { return (a >= 'a' && a <= 'z') || (a >= 'A' && a <= 'Z') || (a >= '0' && a <= '9') || a == ' '; }
 
 // The key bar of the name entry and of its help: rows 441 to 471, texts at 454 and 466.
-void drawEntryBar(int right, std::initializer_list<KeyBarEntry> entries) {
+void drawEntryBar(int right, std::initializer_list<KeyBarEntry> entries, bool typing = false) {
     setfillstyle(SOLID_FILL, DARKGRAY);
     bar(layout::kEntryKeyBar.left, layout::kEntryKeyBar.top, right, layout::kEntryKeyBar.bottom);
     settextstyle(DEFAULT_FONT, HORIZ_DIR, 0);
@@ -64,6 +64,7 @@ void drawEntryBar(int right, std::initializer_list<KeyBarEntry> entries) {
     for (const auto& e : entries) outtextxy(e.x, 454, e.key);
     setcolor(WHITE);
     for (const auto& e : entries) outtextxy(e.x, 466, e.meaning);
+    nameKeyZones({layout::kEntryKeyBar.left, layout::kEntryKeyBar.top, right, layout::kEntryKeyBar.bottom}, DARKGRAY, entries, typing);
 }
 
 // A white box with its dark grey frame and its two shadow bars.
@@ -160,7 +161,8 @@ void drawNameEntryKeyBar() {
     drawEntryBar(621, {{20, "RETURN", "Quittieren der Namenseingabe"},
                        {270, "F2", "Löschen des Namen"},
                        {430, "ESC", "Spielabbruch"},
-                       {550, "F1", "HILFE"}});
+                       {550, "F1", "HILFE"}},
+                 true);
 }
 
 bool setPlayerName(const std::string& typed) {

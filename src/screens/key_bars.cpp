@@ -1,4 +1,7 @@
 // The key bars at the bottom of the screen, and the pop-up for a key that is not accepted.
+#include <algorithm>
+#include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "core/game_state.h"
@@ -13,9 +16,9 @@ namespace {
 
 void drawBar(int left, std::initializer_list<KeyBarEntry> entries) { drawKeyBar(left, entries); }
 
-void drawMenuBar(std::initializer_list<KeyBarEntry> entries) {
+void drawMenuBar(std::initializer_list<KeyBarEntry> entries, bool typing = false) {
     settextjustify(LEFT_TEXT, BOTTOM_TEXT);
-    drawKeyBar(10, entries);
+    drawKeyBar(10, entries, typing);
 }
 
 const char* panicLabel(int screen) {
@@ -27,9 +30,44 @@ const char* panicLabel(int screen) {
     }
 }
 
+// The key a bar's label names; empty for labels that name no single key (the cursor keys
+// as a whole, which are steered by swipes).
+const char* keyOfLabel(const char* label) {
+    static constexpr struct {
+        const char* label;
+        const char* key;
+    } kKeys[] = {{"F1", "F1"},
+                 {"F2", "F2"},
+                 {"F3", "F3"},
+                 {"ESC", "Esc"},
+                 {"RETURN", "Enter"},
+                 {"J oder j", "j"},
+                 {"N oder n", "n"},
+                 {"SPACE-TASTE", "Space"},
+                 {"CURSOR oben", "Up"},
+                 {"CURSOR unten", "Down"},
+                 {"BELIEBIGE TASTE DRÜCKEN", "Enter"}};
+    for (const auto& k : kKeys)
+        if (std::strcmp(label, k.label) == 0) return k.key;
+    return "";
+}
+
 }  // namespace
 
-void drawKeyBar(int left, std::initializer_list<KeyBarEntry> entries) {
+void nameKeyZones(const Rect& bar, int fill, std::initializer_list<KeyBarEntry> entries, bool typing) {
+    std::vector<KeyZone> zones;
+    // Each key's zone reaches from just before its label to just before the next label (or
+    // the bar's end), over the bar's height: a finger need not hit the letters.
+    for (auto e = entries.begin(); e != entries.end(); ++e) {
+        const char* key = keyOfLabel(e->key);
+        if (!*key) continue;
+        const int right = std::next(e) != entries.end() ? std::next(e)->x - 5 : bar.right;
+        zones.push_back({{std::max(bar.left, e->x - 4), bar.top, right, bar.bottom}, key});
+    }
+    setKeyZones(bar, fill, std::move(zones), typing);
+}
+
+void drawKeyBar(int left, std::initializer_list<KeyBarEntry> entries, bool typing) {
     setcolor(DARKGRAY);
     setfillstyle(SOLID_FILL, DARKGRAY);
     bar(left, layout::kKeyBar.top, layout::kKeyBar.right, layout::kKeyBar.bottom);
@@ -38,6 +76,7 @@ void drawKeyBar(int left, std::initializer_list<KeyBarEntry> entries) {
     for (const auto& e : entries) outtextxy(e.x, 459, e.key);
     setcolor(WHITE);
     for (const auto& e : entries) outtextxy(e.x, 471, e.meaning);
+    nameKeyZones({left, layout::kKeyBar.top, layout::kKeyBar.right, layout::kKeyBar.bottom}, DARKGRAY, entries, typing);
 }
 
 void drawGameKeyBar() {
@@ -72,7 +111,8 @@ void drawNameFieldKeyBar() {
                  {130, "F2", "Löschen im Feld >>"},
                  {295, "RETURN", "Bearbeitung"},
                  {405, "F3", "Zurück ohne Aktion"},
-                 {575, "F1", "Hilfe"}});
+                 {575, "F1", "Hilfe"}},
+                true);
 }
 
 std::vector<unsigned char> openQuestionBox() {

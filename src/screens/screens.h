@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/graphics.h"
+
 void drawGameScreen();
 void startNewGame();
 void startNewRound();
@@ -43,7 +45,10 @@ struct KeyBarEntry {
     const char* meaning;
 };
 // The dark grey key bar from `left` to 621, rows 446 to 476, with its entries.
-void drawKeyBar(int left, std::initializer_list<KeyBarEntry> entries);
+void drawKeyBar(int left, std::initializer_list<KeyBarEntry> entries, bool typing = false);
+// Tells the platform where the keys of a bar just drawn over `bar` in colour `fill` are, by
+// their labels, for a tap on the picture to give them; `typing`: the screen takes a typed name.
+void nameKeyZones(const plat::Rect& bar, int fill, std::initializer_list<KeyBarEntry> entries, bool typing = false);
 
 // A line of text of a window, by the y of its bottom row.
 struct TextLine {

@@ -68,7 +68,7 @@ document.addEventListener('click', async (event) => {
   const answer = await fetch(link.href);
   if (!answer.ok) { link.textContent = 'nicht da'; return; }
   sessionStorage.setItem('nelaviDropped', await answer.text());
-  location.href = '/play/#--replay&/tmp/dropped.rec';
+  location.href = '/play/#dropped';
 });
 </script>
 )";

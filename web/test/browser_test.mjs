@@ -66,11 +66,9 @@ if (!executablePath) { console.error('browser test: no chromium on PATH (tools/i
 
 const work = await mkdtemp(join(tmpdir(), 'nelavi-browser-'));
 const main = await serve(dir);
-const browser = await chromium.launch({
-  executablePath, headless: true,
-  args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required'],
-});
+const browserArgs = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+  '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required'];
+const browser = await chromium.launch({ executablePath, headless: true, args: browserArgs });
 
 // ---- helpers on a page ----
 const started = page => page.waitForFunction(() => { const b = document.getElementById('start'); return b && !b.disabled; }, null, { timeout: 30000 });
@@ -237,11 +235,12 @@ test('Pause and F9 stand the game with an overlay over the picture; F7 shows the
 });
 
 // Load failures: each says in one German sentence what happened and what to do.
+// A player is never told to build or serve anything, except who opened the page as a file.
 const failures = [
-  { what: 'without nelavi.wasm', prepare: async d => rm(join(d, 'nelavi.wasm')), words: /nelavi\.wasm/ },
-  { what: 'with a broken nelavi.wasm', prepare: async d => writeFile(join(d, 'nelavi.wasm'), 'not a module'), words: /nelavi\.wasm/ },
-  { what: 'without nelavi.js', prepare: async d => rm(join(d, 'nelavi.js')), words: /nelavi\.js/ },
-  { what: 'without WebAssembly', init: () => { delete window.WebAssembly; }, words: /WebAssembly/ },
+  { what: 'without nelavi.wasm', prepare: async d => rm(join(d, 'nelavi.wasm')), words: /nelavi\.wasm(?![^]*tools)/ },
+  { what: 'with a broken nelavi.wasm', prepare: async d => writeFile(join(d, 'nelavi.wasm'), 'not a module'), words: /nelavi\.wasm(?![^]*tools)/ },
+  { what: 'without nelavi.js', prepare: async d => rm(join(d, 'nelavi.js')), words: /nelavi\.js(?![^]*tools)/ },
+  { what: 'without WebAssembly', init: () => { delete window.WebAssembly; }, words: /WebAssembly(?![^]*tools)/ },
   { what: 'opened from file://', file: true, words: /tools\/web\.sh serve/ },
 ];
 for (const f of failures) {
@@ -257,7 +256,7 @@ for (const f of failures) {
     try {
       await page.goto(url);
       let note = '';
-      for (let i = 0; i < 100 && !(note = await noteText(page)); ++i) await page.waitForTimeout(100);
+      for (let i = 0; i < 100 && (!(note = await noteText(page)) || /wird geladen/.test(note)); ++i) await page.waitForTimeout(100);
       check(f.words.test(note), `the page names the fault: ${JSON.stringify(note)}`);
       check(/\b(bitte|Bitte)\b/.test(note) && note.split(/[.!]\s/).length <= 2, `one German sentence says what to do: ${JSON.stringify(note)}`);
       check(!technical.test(note.replace(/nelavi\.wasm|WebAssembly/g, '')), `no exception text: ${JSON.stringify(note)}`);
@@ -314,12 +313,12 @@ for (const ratio of [1, 1.25, 1.5, 2]) {
 }
 
 // Smaller than one device pixel a game pixel: smoothly smaller, all of it in view. A phone (touch
-// only) is told the game needs a keyboard.
+// only) gets the touch controls, and no word that a keyboard is needed.
 for (const small of [
   { what: 'a window 500 px wide', context: { viewport: { width: 500, height: 700 } }, touch: false },
   { what: 'a phone', context: { viewport: { width: 390, height: 700 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true }, touch: true },
 ]) {
-  test(`${small.what} shows the whole picture${small.touch ? ' and is told a keyboard is needed' : ''}`, { context: small.context }, async (page, check) => {
+  test(`${small.what} shows the whole picture${small.touch ? ' and the touch controls' : ''}`, { context: small.context }, async (page, check) => {
     await page.goto(main.url);
     await started(page);
     const box = await page.evaluate(() => {
@@ -332,7 +331,9 @@ for (const small of [
     if (box.iw * ratio < 640) check(box.w * ratio >= 0.9 * box.iw * ratio, `below one device pixel a game pixel it fills the width: ${box.w} of ${box.iw}`);
     check(box.sw <= box.iw, `nothing is cut off or scrolls sideways (${box.sw} > ${box.iw})`);
     const note = await noteText(page);
-    check(/Tastatur/.test(note) === small.touch, `${small.touch ? '' : 'no '}word that a keyboard is needed: ${JSON.stringify(note)}`);
+    check(!/Tastatur/.test(note), `no word that a keyboard is needed: ${JSON.stringify(note)}`);
+    const controls = await page.evaluate(() => getComputedStyle(document.getElementById('touch')).display !== 'none');
+    check(controls === small.touch, `the touch controls are ${small.touch ? '' : 'not '}shown`);
   });
 }
 
@@ -521,6 +522,8 @@ test('a dropped recording plays, a kept one is offered and watched, and no kept 
   check(wrote, 'the dropped game ends and writes its best list');
   const stored = await page.evaluate(() => FS.readdir('/data').filter(n => n !== '.' && n !== '..').join(' '));
   check(stored === '', `the dropped recording wrote nothing into the stored data: ${JSON.stringify(stored)}`);
+  const after = await page.evaluate(() => [location.hash, sessionStorage.getItem('nelaviDropped')]);
+  check(after[0] === '' && after[1] === null, `once it plays, the address is the game's again (a reload or "Noch einmal spielen" brings the game): ${JSON.stringify(after)}`);
   // Kept for the best list: the entry's line in besten.dat and replays/index.
   await page.goto(main.url);
   await started(page);
@@ -571,10 +574,374 @@ test('the address sets only harmless options and says in one line what it left o
   check(files === '', `no recording was written anywhere: ${files}`);
 });
 
+test('a dropped file that is no recording is one German sentence, and the page stays the game', {}, async (page, check) => {
+  await page.goto(main.url);
+  await started(page);
+  await page.evaluate(() => {
+    const data = new DataTransfer();
+    data.items.add(new File(['Einkaufsliste: Äpfel\n'], 'liste.txt'));
+    document.dispatchEvent(new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));
+  });
+  await page.waitForTimeout(500);
+  const note = await noteText(page);
+  check(/keine Aufnahme/.test(note) && /bitte/.test(note) && note.split(/[.!]\s/).length <= 2, 'one German sentence says the file is no recording: ' + JSON.stringify(note));
+  check(await page.evaluate(() => location.hash === '' && !document.getElementById('start').disabled), 'no reload into a replay; the start button stays');
+});
+
+test('without focus the game stands as the window\'s does, and runs again with it', {}, async (page, check) => {
+  await startGame(page, '#--name&Web');
+  await untilPlaying(page, check);
+  await page.evaluate(() => window.dispatchEvent(new Event('blur')));
+  await page.waitForTimeout(300);
+  const a = (await gameState(page)).clockMicros;
+  await page.waitForTimeout(1500);
+  const b = (await gameState(page)).clockMicros;
+  check(b - a < 100000, `the clock stands while the page has no focus (${((b - a) / 1000).toFixed(0)} ms passed in 1.5 s)`);
+  await page.evaluate(() => window.dispatchEvent(new Event('focus')));
+  await page.waitForTimeout(1000);
+  const c = (await gameState(page)).clockMicros;
+  check(c - b > 500000, `the clock runs again with the focus (${((c - b) / 1000).toFixed(0)} ms in 1 s)`);
+  check(await page.evaluate(() => window.nelaviAudio?.state) === 'running', 'the speaker plays again with the focus');
+});
+
+test('two tabs: one plays at a time, and the second never writes an old copy over what the first saved', {}, async (page, check) => {
+  const other = await page.context().newPage();
+  await other.goto(main.url + '#--name&Zwei');
+  await started(other);  // tab B is open, its storage read before A saves
+  await startGame(page, '#--name&Web');
+  await untilPlaying(page, check);
+  for (const key of ['F2', 's', 's', 'Enter', 'a', 'n', 'n', 'a']) { await page.keyboard.press(key); await page.waitForTimeout(250); }
+  await page.keyboard.press('Enter');
+  await page.waitForTimeout(600);
+  await other.click('#start');  // B wants to play while A does
+  await other.waitForTimeout(1000);
+  const word = await noteText(other);
+  check(/anderen Tab/.test(word), 'the second tab says that the game runs in another tab: ' + JSON.stringify(word));
+  check(!(await other.evaluate(() => window.nelaviRunning())), 'the second tab does not play meanwhile');
+  await page.close({ runBeforeUnload: true });  // A leaves
+  const began = await other.waitForFunction(() => window.nelaviRunning(), null, { timeout: 10000 }).then(() => true, () => false);
+  check(began, 'the second tab begins once the first is gone');
+  await untilPlaying(other, check);
+  const files = await other.evaluate(() => { try { return FS.readFile('/data/gesamt.spl', { encoding: 'utf8' }) + '|' + FS.readdir('/data').join(' '); } catch (e) { return String(e); } });
+  check(/^anna\n/.test(files) && / anna\.spl\b/.test(files), 'the second tab reads what the first saved before it plays: ' + JSON.stringify(files));
+  // B saves its own game; both are in the storage after a reload.
+  for (const key of ['F2', 's', 's', 'Enter', 'z', 'w', 'e', 'i']) { await other.keyboard.press(key); await other.waitForTimeout(250); }
+  await other.keyboard.press('Enter');
+  await other.waitForTimeout(600);
+  await other.reload();
+  await started(other);
+  const kept = await other.evaluate(() => FS.readFile('/data/gesamt.spl', { encoding: 'utf8' }) + '|' + FS.readdir('/data').join(' '));
+  check(/anna/.test(kept) && /zwei/.test(kept) && /anna\.spl/.test(kept) && /zwei\.spl/.test(kept), 'both tabs\' saved games are kept: ' + JSON.stringify(kept));
+});
+
+test('an IndexedDB that never answers holds the start 5 s at most; the game plays from memory and says so', {
+  init: () => { const open = IDBFactory.prototype.open; IDBFactory.prototype.open = function () { const r = open.apply(this, arguments); Object.defineProperty(r, 'onsuccess', { set() {}, get() { return null; } }); return r; }; },
+}, async (page, check) => {
+  await page.goto(main.url + '#--name&Web');
+  const ready = await page.waitForFunction(() => !document.getElementById('start').disabled, null, { timeout: 9000 }).then(() => true, () => false);
+  check(ready, 'the start button becomes usable');
+  if (!ready) return;
+  const note = await noteText(page);
+  check(/nicht/.test(note) && /(Bestenliste|Spiele)/.test(note), 'the page says that results are not kept: ' + JSON.stringify(note));
+  await page.click('#start');
+  await untilPlaying(page, check);
+});
+
+// ---- by touch alone: a phone ----
+// Touches through the DevTools protocol (as a touch screen gives them), so no keyboard event
+// is ever made; the page's keydown, keyup and keypress listeners count any that would come.
+const phones = {
+  'Pixel 7': { width: 412, height: 915, deviceScaleFactor: 2.625 },
+  'iPhone 13': { width: 390, height: 844, deviceScaleFactor: 3 },
+};
+function phoneContext(name, landscape) {
+  const p = phones[name];
+  return { viewport: landscape ? { width: p.height, height: p.width } : { width: p.width, height: p.height },
+    deviceScaleFactor: p.deviceScaleFactor, isMobile: true, hasTouch: true, serviceWorkers: 'allow' };
+}
+const countKeyEvents = () => {
+  window.keyEvents = 0;
+  for (const type of ['keydown', 'keyup', 'keypress']) window.addEventListener(type, () => ++window.keyEvents, true);
+  window.nelaviTouchLog = [];
+};
+class Finger {
+  constructor(page, cdp) { this.page = page; this.cdp = cdp; }
+  static async on(page) { return new Finger(page, await page.context().newCDPSession(page)); }
+  // A point of the game's 640x480 on the page.
+  async at(x, y) {
+    const r = await this.page.evaluate(() => { const b = document.getElementById('screen').getBoundingClientRect(); return [b.x, b.y, b.width, b.height]; });
+    return [r[0] + (x + 0.5) * r[2] / 640, r[1] + (y + 0.5) * r[3] / 480];
+  }
+  async touch(type, points) { await this.cdp.send('Input.dispatchTouchEvent', { type, touchPoints: points.map(([x, y]) => ({ x, y })) }); }
+  async tapPage(x, y) { await this.touch('touchStart', [[x, y]]); await this.touch('touchEnd', []); }
+  async tap(x, y) { await this.tapPage(...await this.at(x, y)); }
+  async tapElement(selector) {
+    const b = await this.page.locator(selector).boundingBox();
+    await this.tapPage(b.x + b.width / 2, b.y + b.height / 2);
+  }
+  // A swipe of 40 CSS pixels in three moves, from a point of the field.
+  async swipe(direction, from = [320, 200]) {
+    const [x, y] = await this.at(...from);
+    const [dx, dy] = { Up: [0, -1], Down: [0, 1], Left: [-1, 0], Right: [1, 0] }[direction];
+    await this.touch('touchStart', [[x, y]]);
+    for (const k of [1, 2, 3]) await this.touch('touchMove', [[x + dx * 13.4 * k, y + dy * 13.4 * k]]);
+    await this.touch('touchEnd', []);
+  }
+  // The key of the game's key bar named `key`, tapped in the middle of the place the game gives.
+  async tapKey(key) {
+    const bar = await this.page.evaluate(() => JSON.parse(Module.UTF8ToString(Module._nelavi_key_bar())));
+    const zone = bar.zones.find(z => z.key === key);
+    if (!zone) return false;
+    await this.tap((zone.left + zone.right) >> 1, (zone.top + zone.bottom) >> 1);
+    return true;
+  }
+}
+const keyBarNow = page => page.evaluate(() => JSON.parse(Module.UTF8ToString(Module._nelavi_key_bar())));
+async function untilKeyBar(page, keys, tenths = 100) {
+  for (let i = 0; i < tenths; ++i) {
+    if ((await keyBarNow(page)).zones.map(z => z.key).join(' ') === keys) return true;
+    await page.waitForTimeout(100);
+  }
+  return false;
+}
+
+// The first step of a shortest way from the head to an apple (or, all eaten, out of the open
+// exit), found in the canvas's pixels as the game's collision test reads them; as the suite's
+// bot plans. Runs in the page; gives a direction or null.
+function planStep() {
+  const s = JSON.parse(Module.UTF8ToString(Module._nelavi_state()));
+  const at = `${s.headX},${s.headY},${s.heading}`;
+  if (at === window.plannedAt) return { state: s };
+  window.plannedAt = at;
+  if (s.roundOver || s.headIndex < 10) return { state: s, moved: true };
+  // The picture the page shows, read where the game handed it over (a canvas read back is slow).
+  const d = Module.HEAPU8.subarray(imagePointer, imagePointer + 640 * 480 * 4);
+  const cols = 68, rows = 39;
+  const kind = (i, j) => {
+    if (i < 0 || j < 0 || i >= cols || j >= rows) return 'wall';
+    const at = ((30 + 9 * j) * 640 + 12 + 9 * i) * 4, rgb = `${d[at]},${d[at + 1]},${d[at + 2]}`;
+    if (rgb === '255,85,85' || rgb === '170,0,0') return 'apple';
+    if (['0,0,170', '0,170,0', '255,255,85', '170,85,0', '170,170,170'].includes(rgb)) return 'wall';
+    return 'free';
+  };
+  const dirs = [['Right', 1, 0, 'r', 'l'], ['Left', -1, 0, 'l', 'r'], ['Up', 0, -1, 'o', 'u'], ['Down', 0, 1, 'u', 'o']];
+  const hi = Math.floor((s.headX - 12) / 9), hj = Math.floor((s.headY - 30) / 9);
+  const exitOpen = s.applesLeft === 0, exitI = Math.floor((615 - 12) / 9), exitJ = Math.floor((174 - 30) / 9);
+  const first = new Int8Array(cols * rows).fill(-1), queue = [];
+  for (let k = 0; k < 4; ++k) {
+    const [name, di, dj, heading, reverse] = dirs[k];
+    if (heading === 'r' && exitOpen && hi === exitI && hj === exitJ && s.heading !== 'l') return { state: s, moved: true, name, turn: s.heading !== 'r' };
+    if (s.heading === reverse) continue;
+    const ni = hi + di, nj = hj + dj;
+    if (kind(ni, nj) === 'wall' || first[nj * cols + ni] >= 0) continue;
+    first[nj * cols + ni] = k;
+    queue.push([ni, nj]);
+  }
+  for (let q = 0; q < queue.length; ++q) {
+    const [i, j] = queue[q], k = first[j * cols + i];
+    if (exitOpen ? i === exitI && j === exitJ : kind(i, j) === 'apple') return { state: s, moved: true, name: dirs[k][0], turn: dirs[k][3] !== s.heading };
+    for (const [, di, dj] of dirs) {
+      const ni = i + di, nj = j + dj;
+      if (kind(ni, nj) !== 'wall' && first[nj * cols + ni] < 0) { first[nj * cols + ni] = k; queue.push([ni, nj]); }
+    }
+  }
+  return { state: s, moved: true };
+}
+
+async function enterNameByTouch(page, finger, check, name) {
+  check(await untilKeyBar(page, 'Enter F2 Esc F1', 400), 'the name entry comes after the title, its key bar named by the game');
+  await page.waitForTimeout(300);
+  await finger.tap(320, 300);  // a tap on the picture where a name is typed opens the phone's keyboard
+  check(await page.evaluate(() => document.activeElement?.id === 'typing'), 'a tap on the name entry opens the phone\'s keyboard (the page\'s input has the focus)');
+  for (const c of name) { await finger.cdp.send('Input.insertText', { text: c }); await page.waitForTimeout(200); }
+  check(await finger.tapKey('Enter'), 'the name entry\'s RETURN is tapped where the game says it is');
+}
+
+async function playByTouch(page, check, { phone, landscape, full }) {
+  const finger = await Finger.on(page);
+  await page.goto(main.url);
+  await started(page);
+  await finger.tapElement('#start');
+  await enterNameByTouch(page, finger, check, 'Web');
+  await untilPlaying(page, check);
+  const state = await gameState(page);
+  check(state.playerName.trim() === 'Web', 'the name typed on the phone\'s keyboard is "Web": ' + JSON.stringify(state.playerName));
+  check(await page.evaluate(() => document.activeElement?.id !== 'typing'), 'the phone\'s keyboard closes once the name is entered');
+  const shot = process.env.SHOTS ? join(process.env.SHOTS, `${phone.replace(' ', '-')}-${landscape ? 'landscape' : 'portrait'}.png`) : null;
+  if (shot) await page.screenshot({ path: shot });
+  // The controls stand beside or below the picture, never over it, and nothing scrolls.
+  const boxes = await page.evaluate(() => {
+    const r = e => { const b = document.querySelector(e).getBoundingClientRect(); return { l: b.left, t: b.top, r: b.right, b: b.bottom }; };
+    return { picture: r('#screen'), dpad: r('#dpad'), keys: r('#keys'), w: innerWidth, h: innerHeight,
+      sw: document.documentElement.scrollWidth, sh: document.documentElement.scrollHeight };
+  });
+  const apart = (a, b) => a.r <= b.l + 0.5 || b.r <= a.l + 0.5 || a.b <= b.t + 0.5 || b.b <= a.t + 0.5;
+  check(apart(boxes.picture, boxes.dpad) && apart(boxes.picture, boxes.keys), 'the d-pad and the keys do not cover the picture: ' + JSON.stringify(boxes));
+  check(boxes.picture.r - boxes.picture.l >= (landscape ? 0.5 : 0.95) * boxes.w, `the picture is large: ${(boxes.picture.r - boxes.picture.l).toFixed(0)} of ${boxes.w} px wide`);
+  for (const b of [boxes.picture, boxes.dpad, boxes.keys]) check(b.l >= 0 && b.t >= 0 && b.r <= boxes.w + 0.5 && b.b <= boxes.h + 0.5, 'all in view: ' + JSON.stringify(b));
+  check(boxes.sw <= boxes.w && boxes.sh <= boxes.h, `nothing scrolls (${boxes.sw}x${boxes.sh} in ${boxes.w}x${boxes.h})`);
+
+  if (!full) {
+    // Steered by swipes and the d-pad; F1 by a tap on its place in the bar.
+    await finger.swipe('Down');
+    await page.waitForTimeout(500);
+    check((await gameState(page)).heading === 'u', 'a swipe down turns the worm down: ' + (await gameState(page)).heading);
+    await finger.tapElement('#dpad .left');
+    await page.waitForTimeout(500);
+    check((await gameState(page)).heading === 'l', 'the d-pad\'s left turns it left: ' + (await gameState(page)).heading);
+    check(await finger.tapKey('F1'), 'the game names F1 in its key bar');
+    check(await waitPixel(page, 110, 100, '0,0,170', 20), 'a tap on F1 opens the help');
+  } else {
+    // Picture 1 cleared by swipes alone, as the planner finds the way.
+    let swipes = 0, level = 1, lost = 0, worms = 3;
+    const history = [];
+    const began = Date.now();
+    while (Date.now() - began < 150000) {
+      const step = await page.evaluate(planStep), s = step.state;
+      if (s.level !== 1) { level = s.level; break; }
+      if (s.wormsLeft < worms) { lost += worms - s.wormsLeft; worms = s.wormsLeft; if (process.env.DEBUG) console.log('lost', s.headX, s.headY, s.heading, JSON.stringify(history.slice(-6))); }
+      if (s.roundOver && s.wormsLeft === 0) break;
+      if (step.moved) {
+        if (process.env.DEBUG) history.push([s.headX, s.headY, s.heading, s.headIndex, step.name, step.turn, Date.now() - began]);
+        if (step.turn) { await finger.swipe(step.name, [100 + 40 * (swipes % 10), 300]); ++swipes; }
+      }
+      await page.waitForTimeout(2);
+    }
+    check(level === 2, `picture 1 is cleared by ${swipes} swipes (picture ${level} reached, ${lost} worms lost, ${((Date.now() - began) / 1000).toFixed(0)} s)`);
+    const log = await page.evaluate(() => window.nelaviTouchLog);
+    const delays = log.filter(l => /^(Up|Down|Left|Right)$/.test(l[0])).map(l => l[2] - l[1]).filter(Number.isFinite);
+    const worst = Math.max(...delays);
+    // The time from touch to key is a figure for docs/performance.md, not a check: it depends
+    // on the machine's load.
+    check(delays.length >= swipes, `every swipe gave its key (${delays.length} keys for ${swipes} swipes)`);
+    console.log(`  measured: ${swipes} swipes, touch to key in the game's buffer at most ${worst.toFixed(2)} ms, median ${delays.sort((a, b) => a - b)[delays.length >> 1]?.toFixed(2)} ms`);
+    const recording = await page.evaluate(() => {
+      const f = FS.readdir('/data/replays').find(n => n.startsWith('.playing-'));
+      return f ? FS.readFile('/data/replays/' + f, { encoding: 'utf8' }) : '';
+    });
+    const turns = recording.split('\n').filter(l => /^key (Up|Down|Left|Right)$/.test(l)).length;
+    check(turns === delays.length, `the game's recording holds one cursor key a swipe's change of direction (${turns} and ${delays.length})`);
+    // The menu and a manual page by taps: F2, RETURN (the manual), CURSOR unten, RETURN, then
+    // back to the game by the d-pad and RETURN.
+    await untilPlaying(page, check);
+    check(await finger.tapKey('F2'), 'F2 is tapped in the game\'s key bar');
+    check(await untilKeyBar(page, 'Enter F1', 30), 'the menu opens');
+    check(await finger.tapKey('Enter'), 'RETURN is tapped in the menu\'s key bar');
+    check(await untilKeyBar(page, 'Enter Up Down', 30), 'the manual opens');
+    const pageBefore = await page.evaluate(() => Array.from(document.getElementById('screen').getContext('2d').getImageData(104, 110, 412, 182).data).join());
+    await finger.tapKey('Down');
+    await page.waitForTimeout(600);
+    const pageAfter = await page.evaluate(() => Array.from(document.getElementById('screen').getContext('2d').getImageData(104, 110, 412, 182).data).join());
+    check(pageBefore !== pageAfter, 'a tap on "CURSOR unten" turns the manual\'s page');
+    await finger.tapKey('Enter');
+    check(await untilKeyBar(page, 'Enter F1', 30), 'RETURN closes the manual, the menu stays');
+    await finger.tapElement('#dpad .right');
+    await page.waitForTimeout(300);
+    await finger.tapKey('Enter');
+    check(await untilKeyBar(page, 'F1 F2 Esc Space', 30), 'the d-pad and RETURN lead back to the game');
+    // Leaving: ESC, J; the best list shows the result, then the farewell, sped by taps on RETURN.
+    const score = (await gameState(page)).score;
+    await finger.tapKey('Esc');
+    check(await untilKeyBar(page, 'j n', 30), 'ESC asks whether to leave');
+    await finger.tapKey('j');
+    const bestList = () => page.evaluate(() => { try { return FS.readFile('/data/besten.dat', { encoding: 'utf8' }); } catch { return ''; } });
+    let list = '';
+    for (let i = 0; i < 100 && !/\sWeb\s/.test(list = await bestList()); ++i) await page.waitForTimeout(200);
+    check(score > 0 && new RegExp(`^${score}\\s+Web\\s`, "m").test(list), `the result ${score} enters the best list: ${JSON.stringify(list)}`);
+    const offered = () => page.evaluate(() => !document.getElementById('again').hidden);
+    for (let i = 0; i < 300 && !await offered(); ++i) { await finger.tapElement('#keys [data-key=Enter]'); await page.waitForTimeout(200); }
+    check(await offered(), 'after the farewell the page offers to play again');
+  }
+  check(await page.evaluate(() => window.keyEvents) === 0, `not one keyboard event was made (${await page.evaluate(() => window.keyEvents)})`);
+}
+
+for (const [phone, landscape, full] of [['Pixel 7', false, true], ['iPhone 13', true, true], ['Pixel 7', true, false], ['iPhone 13', false, false]]) {
+  test(`by touch alone on a ${phone}-sized phone, ${landscape ? 'landscape' : 'portrait'}: ${full ? 'the name by the phone\'s keyboard, picture 1 by swipes, the menu, a manual page, the best list and leaving by taps' : 'steered by a swipe and the d-pad, F1 by a tap'}`,
+    { context: phoneContext(phone, landscape), init: countKeyEvents }, async (page, check) => playByTouch(page, check, { phone, landscape, full }));
+}
+
+test('offline: after one visit the page starts and plays without a network, and Chromium finds it installable', { context: phoneContext('Pixel 7', false), init: countKeyEvents, profile: true }, async (page, check) => {
+  await page.goto(main.url);
+  await started(page);
+  const controlled = await page.waitForFunction(() => navigator.serviceWorker?.controller, null, { timeout: 15000 }).then(() => true, () => false);
+  check(controlled, 'a service worker takes the page over on the first visit');
+  const cdp = await page.context().newCDPSession(page);
+  const manifest = await cdp.send('Page.getAppManifest');
+  check(manifest.errors.length === 0 && /manifest\.webmanifest$/.test(manifest.url), `the manifest reads without errors: ${JSON.stringify(manifest.errors)}`);
+  const parsed = JSON.parse(manifest.data || '{}');
+  const sizes = (parsed.icons || []).map(i => `${i.sizes}:${i.purpose}`);
+  check(sizes.includes('192x192:any') && sizes.includes('512x512:any') && sizes.includes('512x512:maskable'), 'icons of 192 and 512, one maskable: ' + sizes.join(' '));
+  const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
+  check(installabilityErrors.length === 0, `Chromium's installability check finds no error: ${JSON.stringify(installabilityErrors)}`);
+  await page.context().setOffline(true);
+  await page.reload();
+  const ready = await started(page).then(() => true, () => false);
+  check(ready, 'offline, the reloaded page loads the game');
+  if (!ready) return;
+  const finger = await Finger.on(page);
+  await finger.tapElement('#start');
+  await enterNameByTouch(page, finger, check, 'Off');
+  await untilPlaying(page, check);
+  check((await gameState(page)).playerName.trim() === 'Off', 'offline, the game plays: the name is entered');
+  await finger.swipe('Up');
+  await page.waitForTimeout(500);
+  check((await gameState(page)).heading === 'o', 'offline, a swipe steers the worm up: ' + (await gameState(page)).heading);
+  for (const icon of ['/favicon.ico', '/icon-192.png']) {
+    await page.context().setOffline(false);
+    const r = await page.request.get(main.url.replace(/\/$/, '') + icon);
+    check(r.ok() && (r.headers()['content-type'] || '').startsWith('image/'), `${icon} is served as an image (${r.status()})`);
+  }
+});
+
+test('a phone with a keyboard plays as a desktop: a key hides the touch controls, a touch shows them again; nothing selects or scrolls under a finger', { context: phoneContext('Pixel 7', false) }, async (page, check) => {
+  await startGame(page, '#--name&Web');
+  await untilPlaying(page, check);
+  const shown = () => page.evaluate(() => getComputedStyle(document.getElementById('touch')).display !== 'none');
+  check(await shown(), 'the touch controls are shown on a phone');
+  const style = await page.evaluate(() => { const s = getComputedStyle(document.body); return [s.touchAction, s.userSelect || s.webkitUserSelect, s.overscrollBehaviorY]; });
+  check(style[0] === 'none' && style[1] === 'none' && style[2] === 'none', 'no panning, zooming, selecting or pull-to-refresh on the page: ' + style.join(' '));
+  await page.keyboard.press('ArrowDown');
+  await page.waitForTimeout(300);
+  check(!await shown(), 'a key pressed on a keyboard hides the touch controls');
+  check((await gameState(page)).heading === 'u', 'and the key steers');
+  const finger = await Finger.on(page);
+  await finger.swipe('Left');
+  await page.waitForTimeout(300);
+  check(await shown(), 'a touch shows them again');
+  check((await gameState(page)).heading === 'l', 'and the swipe steers: ' + (await gameState(page)).heading);
+});
+
+test('a new build replaces the offline copy whole, once no game runs', { profile: true }, async (page, check) => {
+  const copy = await mkdtemp(join(work, 'site-'));
+  await cp(dir, copy, { recursive: true });
+  const server = await serve(copy);
+  try {
+    await page.goto(server.url);
+    await started(page);
+    await page.waitForFunction(() => navigator.serviceWorker?.controller, null, { timeout: 15000 });
+    const first = await page.evaluate(() => caches.keys());
+    // The next build: another version, and a page that says it is the next one.
+    await writeFile(join(copy, 'sw.js'), readFileSync(join(copy, 'sw.js'), 'utf8').replace(/const version = '[^']*'/, "const version = 'next'"));
+    await writeFile(join(copy, 'index.html'), readFileSync(join(copy, 'index.html'), 'utf8').replace('<title>', '<meta name="build" content="next"><title>'));
+    await page.reload();
+    const next = await page.waitForFunction(() => document.querySelector('meta[name=build]')?.content === 'next', null, { timeout: 20000 }).then(() => true, () => false);
+    check(next, 'the page comes from the new build without a second reload by hand');
+    await started(page);
+    const kept = await page.evaluate(() => caches.keys());
+    check(first.length === 1 && first[0] !== 'nelavi-next' && kept.length === 1 && kept[0] === 'nelavi-next', `one copy kept, the new one (${first} then ${kept})`);
+    const files = await page.evaluate(async () => (await (await caches.open('nelavi-next')).keys()).length);
+    check(files === 9, `the new copy holds all nine files (${files})`);
+  } finally { await server.close(); }
+});
+
 // ---- running them ----
 const failed = [];
 async function runCase(c) {
-  const context = await browser.newContext(c.options.context || {});
+  // A case that needs a profile of its own (Chromium finds nothing installable in a context
+  // without one) runs in a browser of its own.
+  const context = c.options.profile
+    ? await chromium.launchPersistentContext(await mkdtemp(join(work, 'profile-')), { executablePath, headless: true, args: browserArgs, ...c.options.context })
+    : await browser.newContext(c.options.context || {});
   if (c.options.init) await context.addInitScript(c.options.init);
   const page = await context.newPage();
   const problems = [];
@@ -586,6 +953,7 @@ async function runCase(c) {
     problems.push('stopped: ' + e.message.split('\n')[0]);
   }
   await context.close();
+  if (c.options.profile) await context.browser()?.close();
   console.log(`${problems.length ? 'FAIL' : 'ok  '} ${c.name} (${((Date.now() - began) / 1000).toFixed(1)} s)`);
   for (const p of problems) console.log('     ' + p);
   if (problems.length) failed.push(c.name);

@@ -20,6 +20,7 @@
 #include "platform/internal/runtime.h"
 #include "platform/internal/script.h"
 #include "platform/internal/tone.h"
+#include "platform/key_zones.h"
 #include "platform/keyboard.h"
 #include "platform/options.h"
 #include "platform/speaker.h"
@@ -150,6 +151,13 @@ struct Runtime {
     std::vector<std::uint8_t> shownPixels;
     RowSet frameRows;
     bool keepingGames = false;    // the game is written into replays/ as it goes (replays.cpp)
+    // The key bar drawn last and the places of its keys (key_zones.cpp).
+    struct KeyBar {
+        Rect bar{0, 0, -1, -1};
+        int fill = 0;
+        std::vector<KeyZone> zones;
+        bool typing = false;
+    } keyBar;
 
     detail::GraphicsState graphics;
     Console console;
