@@ -181,22 +181,11 @@ TEST(Presentation, AScreenChecksumTellsEveryChangeOfTheShownScreen) {
 
 }  // namespace
 
-namespace {
-
-// The whole screen's checksum, its kept rows forgotten first.
-std::uint64_t checksumAfresh() {
-    rt.checksumRows.valid = false;
-    return screenChecksum();
-}
-
-}  // namespace
-
-// A replay's check hashes afresh only from the first row changed since the check before; it
-// must give the whole screen's hash all the same. One pixel is changed at a time, anywhere
-// (the corners, the first and last rows, random places), with a present or a look for a
-// changed picture between some of them, which clears the marks of the rows drawn; the pixel
-// put back must give back the sum from before it.
-TEST(Presentation, AOnePixelChangeAnywhereChangesTheChecksumAsTheWholeScreensHash) {
+// A replay's check must catch a change of one pixel anywhere (the corners, the first and last
+// rows, random places), also when a present came between the change and the check (it takes
+// the marks of the rows drawn); the pixel put back, or a pixel drawn over with the colour it
+// had, gives back the sum from before.
+TEST(Presentation, AOnePixelChangeAnywhereChangesTheChecksum) {
     std::mt19937 rng(11);
     initgraph();
     randomPicture(rng);
@@ -204,49 +193,19 @@ TEST(Presentation, AOnePixelChangeAnywhereChangesTheChecksumAsTheWholeScreensHas
     struct Place { int x, y; };
     std::vector<Place> places = {{0, 0}, {639, 0}, {0, 479}, {639, 479}, {320, 1}, {5, 478}};
     for (int i = 0; i < 60; ++i) places.push_back({anyX(rng), anyY(rng)});
-    std::uint64_t sum = checksumAfresh();
+    const std::uint64_t sum = screenChecksum();
     RowSet frame;
     for (std::size_t i = 0; i < places.size(); ++i) {
         const Place p = places[i];
         const int old = getpixel(p.x, p.y);
         putpixel(p.x, p.y, old ^ (1 + static_cast<int>(i % 15)));
-        if (i % 3 == 1) takeChangedRows(frame);  // as a present between the change and the check
-        if (i % 3 == 2) pictureChanged();
-        const std::uint64_t changed = screenChecksum();
+        if (i % 2 == 1) takeChangedRows(frame);  // as a present between the change and the check
         const std::string where = "pixel " + std::to_string(p.x) + "," + std::to_string(p.y);
-        EXPECT_NE(changed, sum) << where << " changed, the checksum not";
-        EXPECT_EQ(changed, checksumAfresh()) << where << ": not the whole screen's hash";
+        EXPECT_NE(screenChecksum(), sum) << where << " changed, the checksum not";
         putpixel(p.x, p.y, old);
-        if (i % 2 == 0) takeChangedRows(frame);
         EXPECT_EQ(screenChecksum(), sum) << where << " put back, another checksum";
-        // A row drawn over with the pixels it had already changes nothing.
-        setfillstyle(SOLID_FILL, getpixel(p.x, p.y));
+        setfillstyle(SOLID_FILL, old);
         bar(p.x, p.y, p.x, p.y);
         EXPECT_EQ(screenChecksum(), sum) << where << " drawn over alike, another checksum";
-    }
-    // Changes the rows cannot tell: the background colour, and the mode away and back.
-    setbkcolor(GREEN);
-    EXPECT_NE(screenChecksum(), sum);
-    EXPECT_EQ(screenChecksum(), checksumAfresh());
-}
-
-// The last screen that was as recorded is kept at each check by copying the rows drawn since:
-// it must be the framebuffer as it was at that check, whatever was shown between.
-TEST(Presentation, TheKeptAlikeScreenIsTheFramebufferAsItWasKept) {
-    std::mt19937 rng(13);
-    initgraph();
-    randomPicture(rng);
-    std::uniform_int_distribution<int> anyX(0, kScreenWidth - 20), anyY(0, kScreenHeight - 8);
-    RowSet frame;
-    for (int i = 0; i < 40; ++i) {
-        setfillstyle(SOLID_FILL, static_cast<int>(rng() & 15));
-        const int x = anyX(rng), y = anyY(rng);
-        bar(x, y, x + static_cast<int>(rng() % 20), y + static_cast<int>(rng() % 8));
-        if (i % 4 == 1) takeChangedRows(frame);
-        if (i % 5 == 0) continue;  // not every change is followed by a check
-        keepLastAlikeScreen();
-        ASSERT_TRUE(rt.lastAlikeScreen.graphics);
-        ASSERT_EQ(0, std::memcmp(rt.lastAlikeScreen.pixels.data(), framebuffer(), rt.lastAlikeScreen.pixels.size()))
-            << "after change " << i;
     }
 }

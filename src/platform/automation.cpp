@@ -83,7 +83,7 @@ void checkScreen(std::uint64_t expected, int line) {
     if (rt.opts.replay.empty() || !rt.screenDiffers.empty()) return;
     if (screenChecksum() == expected) {
         // Kept, in the same memory each time, for the picture of a later difference.
-        keepLastAlikeScreen();
+        keepScreen(rt.lastAlikeScreen);
         rt.lastAlikeLine = line;
         return;
     }

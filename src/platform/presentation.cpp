@@ -36,55 +36,38 @@
 
 namespace plat {
 
-namespace {
-// The marks of drawing, handed to each of the three that look at them.
-void foldDrawnRows() {
-    auto& g = detail::gfx;
-    for (int w = 0; w < RowSet::kWords; ++w) {
-        g.presentRows.words[w] |= g.drawnRows.words[w];
-        g.checkRows.words[w] |= g.drawnRows.words[w];
-        g.keepRows.words[w] |= g.drawnRows.words[w];
-    }
-    g.drawnRows.clear();
-    if (g.beyondRows) g.presentBeyond = g.checkBeyond = g.keepBeyond = true;
-    g.beyondRows = false;
-}
-}  // namespace
-
 // Only drawn rows are compared, so a frame costs what was drawn.
 void takeChangedRows(RowSet& changed) {
     changed.clear();
-    foldDrawnRows();
     auto& g = detail::gfx;
     const std::size_t frameBytes = static_cast<std::size_t>(kScreenWidth) * kScreenHeight;
     if (rt.shownPixels.size() != frameBytes) {
         rt.shownPixels.assign(framebuffer(), framebuffer() + frameBytes);
         changed.setAll();
-        g.presentRows.clear();
+        g.drawnRows.clear();
         return;
     }
     const std::uint8_t* fb = framebuffer();
     for (int w = 0; w < RowSet::kWords; ++w) {
-        for (std::uint64_t bits = g.presentRows.words[w]; bits; bits &= bits - 1) {
+        for (std::uint64_t bits = g.drawnRows.words[w]; bits; bits &= bits - 1) {
             const int y = w * 64 + __builtin_ctzll(bits);
             const std::size_t at = static_cast<std::size_t>(y) * kScreenWidth;
             if (std::memcmp(fb + at, rt.shownPixels.data() + at, kScreenWidth) == 0) continue;
             std::memcpy(rt.shownPixels.data() + at, fb + at, kScreenWidth);
             changed.set(y);
         }
-        g.presentRows.words[w] = 0;
+        g.drawnRows.words[w] = 0;
     }
 }
 
 bool pictureChanged() {
-    foldDrawnRows();
     const auto& g = detail::gfx;
-    if (g.presentBeyond) return true;
+    if (g.beyondRows) return true;
     const std::size_t frameBytes = static_cast<std::size_t>(kScreenWidth) * kScreenHeight;
     if (rt.shownPixels.size() != frameBytes) return true;
     const std::uint8_t* fb = framebuffer();
     for (int w = 0; w < RowSet::kWords; ++w)
-        for (std::uint64_t bits = g.presentRows.words[w]; bits; bits &= bits - 1) {
+        for (std::uint64_t bits = g.drawnRows.words[w]; bits; bits &= bits - 1) {
             const std::size_t at = static_cast<std::size_t>(w * 64 + __builtin_ctzll(bits)) * kScreenWidth;
             if (std::memcmp(fb + at, rt.shownPixels.data() + at, kScreenWidth) != 0) return true;
         }
@@ -97,7 +80,7 @@ void maybePresent(std::int64_t now) {
     if (takeScreenDirty()) rt.needsPresent = true;
     if (rt.needsPresent && now - rt.lastPresent >= rt.backend->refreshMicros()) {
         takeChangedRows(rt.frameRows);
-        detail::gfx.presentBeyond = false;
+        detail::gfx.beyondRows = false;
         rt.backend->present();
         rt.needsPresent = false;
         rt.lastPresent = now;
@@ -257,31 +240,15 @@ void renderGraphicsRows(std::uint32_t* argb, int pitch, int first, int last) {
     renderPixels(framebuffer(), pal, argb, pitch, first, last);
 }
 
-void keepLastAlikeScreen() {
-    KeptScreen& kept = rt.lastAlikeScreen;
-    const bool wasGraphics = kept.graphics;
+void keepScreen(KeptScreen& kept) {
     kept.graphics = inGraphicsMode();
     if (!kept.graphics) {
         captureScreenInto(kept.shown);
         return;
     }
-    // A replay keeps the screen at every check: the rows not drawn on since the last time
-    // are the same already.
-    foldDrawnRows();
-    auto& g = detail::gfx;
     const std::size_t n = static_cast<std::size_t>(kScreenWidth) * kScreenHeight;
-    if (!wasGraphics || g.keepBeyond || kept.pixels.size() != n) {
-        kept.pixels.resize(n);
-        std::memcpy(kept.pixels.data(), framebuffer(), n);
-    } else {
-        for (int w = 0; w < RowSet::kWords; ++w)
-            for (std::uint64_t bits = g.keepRows.words[w]; bits; bits &= bits - 1) {
-                const std::size_t at = static_cast<std::size_t>(w * 64 + __builtin_ctzll(bits)) * kScreenWidth;
-                std::memcpy(kept.pixels.data() + at, framebuffer() + at, kScreenWidth);
-            }
-    }
-    g.keepRows.clear();
-    g.keepBeyond = false;
+    kept.pixels.resize(n);
+    std::memcpy(kept.pixels.data(), framebuffer(), n);
     currentPalette(kept.palette);
 }
 
@@ -359,39 +326,7 @@ std::uint64_t screenChecksum() {
     };
     const bool graphics = inGraphicsMode();
     if (graphics) {
-        // The lanes run through the screen in order, so a row's change changes the state of
-        // every row after it: the hash goes on afresh from the first row whose pixels differ
-        // from those hashed last time (a row is ten whole blocks of 64 bytes), and the rows
-        // above it keep their states.
-        static_assert(kScreenWidth % 64 == 0);
-        foldDrawnRows();
-        ChecksumRows& c = rt.checksumRows;
-        auto& g = detail::gfx;
-        const std::uint8_t* fb = framebuffer();
-        int from = kScreenHeight;
-        if (!c.valid || g.checkBeyond) {
-            c.pixels.assign(fb, fb + static_cast<std::size_t>(kScreenWidth) * kScreenHeight);
-            c.lanes.resize(kScreenHeight + 1);
-            c.lanes[0] = {1, 2, 3, 4, 5, 6, 7, 8};
-            c.valid = true;
-            from = 0;
-        } else {
-            for (int w = 0; w < RowSet::kWords; ++w)
-                for (std::uint64_t bits = g.checkRows.words[w]; bits; bits &= bits - 1) {
-                    const int y = w * 64 + __builtin_ctzll(bits);
-                    const std::size_t at = static_cast<std::size_t>(y) * kScreenWidth;
-                    if (std::memcmp(fb + at, c.pixels.data() + at, kScreenWidth) == 0) continue;
-                    std::memcpy(c.pixels.data() + at, fb + at, kScreenWidth);
-                    from = std::min(from, y);
-                }
-        }
-        g.checkRows.clear();
-        g.checkBeyond = false;
-        std::copy(c.lanes[from].begin(), c.lanes[from].end(), lane);
-        for (int y = from; y < kScreenHeight; ++y) {
-            bytes(fb + static_cast<std::size_t>(y) * kScreenWidth, kScreenWidth);
-            std::copy(lane, lane + 8, c.lanes[y + 1].begin());
-        }
+        bytes(framebuffer(), static_cast<std::size_t>(kScreenWidth) * kScreenHeight);
         Rgb pal[16];
         currentPalette(pal);
         bytes(reinterpret_cast<const std::uint8_t*>(pal), sizeof pal);

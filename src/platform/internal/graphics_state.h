@@ -37,17 +37,11 @@ struct GraphicsState {
     std::uint8_t pixels[kScreenHeight][kScreenWidth];
     bool graphicsMode = false;
     bool dirty = true;
-    // The rows drawn on, and a change that rows cannot tell (the mode, the background colour,
-    // the text console, a window uncovered), since one of the three that look at them last
-    // looked: it then folds them into the marks of each (foldDrawnRows in presentation.cpp).
+    // The rows drawn on since the picture was last shown: a present looks at these alone.
     RowSet drawnRows;
+    // A change that rows cannot tell: the mode, the background colour, the text console, a
+    // window uncovered.
     bool beyondRows = true;
-    // Since the picture was last shown: a present looks at these rows alone.
-    RowSet presentRows;
-    bool presentBeyond = true;
-    // Since the replay's screen checksum, and its kept screen, last looked.
-    RowSet checkRows, keepRows;
-    bool checkBeyond = true, keepBeyond = true;
     int colour = WHITE;
     int fillColour = WHITE;
     int background = BLACK;

@@ -2,7 +2,6 @@
 // layer: the hooks of a run, the key tests, the script's files and the screen as shown.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -67,23 +66,12 @@ struct KeptScreen {
     Rgb palette[16] = {};
     ShownScreen shown;  // text mode
 };
-// The screen kept as the last one of a replay that was as recorded (rt.lastAlikeScreen): in
-// graphics mode only the rows drawn on since it was last kept are copied.
-void keepLastAlikeScreen();
+void keepScreen(KeptScreen& kept);
 ShownScreen shownOf(const KeptScreen& kept);
 // Into `screen`, reusing its memory.
 void captureScreenInto(ShownScreen& screen);
-// A checksum of what decides the screen shown: alike screens, alike sums. In graphics mode it
-// hashes afresh only from the first row that changed since the last checksum; the hash is the
-// one over the whole screen all the same, as the recordings keep it.
+// A checksum of what decides the screen shown: alike screens, alike sums.
 std::uint64_t screenChecksum();
-// What the graphics screen's checksum keeps between two calls: the pixels it hashed, and the
-// hash's state at the start of each row.
-struct ChecksumRows {
-    bool valid = false;
-    std::vector<std::uint8_t> pixels;
-    std::vector<std::array<std::uint64_t, 8>> lanes;  // kScreenHeight + 1 of them
-};
 bool writeScreenPng(const std::string& path, const ShownScreen& screen);
 // Rows first..last of the graphics screen only (graphics mode), into rows of `argb` by the
 // same numbers.

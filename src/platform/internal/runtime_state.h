@@ -137,7 +137,6 @@ struct Runtime {
     // A replay's screen checks: the last screen that was as recorded, and what the first that
     // was not is told as (empty while all were alike).
     KeptScreen lastAlikeScreen;
-    ChecksumRows checksumRows;
     int lastAlikeLine = 0;
     std::string screenDiffers;
     std::string replayDataDir;  // the data directory a replay set up from its recording, removed at the end
