@@ -7,6 +7,7 @@
 # each over SECONDS (default 8) of the whole process, read from its /proc counters: CPU time
 # of all its threads and their wake-ups (context switches).
 #   tools/measure-window.sh --screens [SECONDS] [extra options]
+# SCREENS=REGEX measures only the screens whose names match (SCREENS='save|title').
 set -euo pipefail
 cd "$(dirname "$0")/.."
 screens=0
@@ -39,6 +40,7 @@ counters() {
 screen() {
   local name=$1 settle=$2 script=$3
   shift 3
+  if [ -n "${SCREENS:-}" ] && ! [[ $name =~ $SCREENS ]]; then return 0; fi
   local dir
   dir=$(mktemp -d -p "$data")
   local args=(--data "$dir" "$@")

@@ -8,6 +8,7 @@
 
 #include "platform/internal/quiet_stderr.h"
 #include "platform/internal/window_backend.h"
+#include "platform/messages.h"
 
 namespace plat {
 
@@ -77,23 +78,98 @@ void WindowBackend::tellDroppedTones() {
                      static_cast<long long>(SpeakerPlayer::kGiveUpMicros / 1000000), dropped);
 }
 
-// The sound server went away, or the device was pulled: say so once, and look for a new
-// default device every second. SDL's audio is started afresh each time, as its connection
-// to a server that died stays broken.
+// The sound server went away, or the device was pulled (the game thread saw it): the keeper
+// says so once, and looks for a new default device every second. SDL's audio is started afresh
+// each time, as its connection to a server that died stays broken.
 void WindowBackend::soundLost() {
-    std::fprintf(stderr, "nelavi: the sound device went away; the game plays on silently until one is back\n");
-    closeAudio();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    reopenAt_ = steadyMicros() + kReopenEveryMicros;
+    std::lock_guard<std::mutex> lock(keeperLock_);
+    deviceLost_ = true;
+    keeperWake_.notify_all();
 }
 
-void WindowBackend::lookForSoundAgain() {
-    if (openAudio()) {
-        std::fprintf(stderr, "nelavi: the sound is back\n");
-        reopenAt_ = 0;
-    } else {
-        reopenAt_ = steadyMicros() + kReopenEveryMicros;
+void WindowBackend::askForSound(bool sayNow) {
+    std::lock_guard<std::mutex> lock(keeperLock_);
+    if (audio_ || lost_) return;
+    soundAsked_ = true;
+    sayNow_ = sayNow;
+    keeperWake_.notify_all();
+}
+
+// What the keeper left for the game to tell at the end of the run.
+void WindowBackend::takeSoundNews() {
+    std::string news;
+    {
+        std::lock_guard<std::mutex> lock(keeperLock_);
+        news.swap(soundNews_);
     }
+    if (!news.empty()) tellAtExit(news);
+}
+
+void WindowBackend::startSoundKeeper() {
+    keeper_ = std::thread([this] { keepSound(); });
+}
+
+void WindowBackend::keepSound() {
+    std::unique_lock<std::mutex> lock(keeperLock_);
+    while (!keeperStop_) {
+        if (deviceLost_) {
+            deviceLost_ = false;
+            lock.unlock();
+            std::fprintf(stderr, "nelavi: the sound device went away; the game plays on silently until one is back\n");
+            closeAudio();
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            lock.lock();
+            lost_ = true;
+            keeperWake_.wait_for(lock, std::chrono::microseconds(kReopenEveryMicros), [this] { return keeperStop_; });
+            continue;
+        }
+        if (audio_) soundAsked_ = false;
+        if (soundAsked_ || lost_) {
+            const bool sayNow = sayNow_;
+            soundAsked_ = false;
+            lock.unlock();
+            const bool opened = openAudio();
+            lock.lock();
+            if (opened) {
+                if (lost_) std::fprintf(stderr, "nelavi: the sound is back\n");
+                lost_ = false;
+            } else if (lost_) {
+                keeperWake_.wait_for(lock, std::chrono::microseconds(kReopenEveryMicros),
+                                     [this] { return keeperStop_ || deviceLost_; });
+            } else if (sayNow) {
+                std::fprintf(stderr, "nelavi: no sound device (%s)\n", audioProblem_.c_str());
+            } else {
+                soundNews_ = "no sound device (" + audioProblem_ + "); played without sound";
+            }
+            continue;
+        }
+        keeperWake_.wait(lock, [this] { return keeperStop_ || deviceLost_ || soundAsked_; });
+    }
+    lock.unlock();
+    closeAudio();
+    lock.lock();
+    keeperDone_ = true;
+    keeperWake_.notify_all();
+}
+
+// The end of the run: the keeper closes the device and ends. One still inside the open of a
+// server that stands still is left behind (the process is ending), and SDL is not shut down
+// under it.
+void WindowBackend::stopSoundKeeper() {
+    if (!keeper_.joinable()) return;
+    std::unique_lock<std::mutex> lock(keeperLock_);
+    keeperStop_ = true;
+    keeperWake_.notify_all();
+    const bool done = keeperWake_.wait_for(lock, std::chrono::microseconds(kKeeperEndMicros), [this] { return keeperDone_; });
+    lock.unlock();
+    if (done) {
+        keeper_.join();
+        return;
+    }
+    QuietStderr::endNow();
+    std::fprintf(stderr, "nelavi: the sound server did not answer; the run ends without closing its device\n");
+    keeperStuck_ = true;
+    keeper_.detach();
 }
 
 // Renders the speaker's changes for the device (SpeakerPlayer keeps them in step with the

@@ -13,8 +13,7 @@ void WindowBackend::changeVolume(SDL_Scancode key) {
     if (key == SDL_SCANCODE_F6) settings_.mute = !settings_.mute;
     else settings_.volume = std::clamp(settings_.volume + (key == SDL_SCANCODE_F8 ? 10 : -10), 0, 100);
     if (key != SDL_SCANCODE_F6) settings_.mute = false;
-    if (!settings_.mute && !audio_ && !reopenAt_ && !openAudio())
-        std::fprintf(stderr, "nelavi: no sound device (%s)\n", audioProblem_.c_str());
+    if (!settings_.mute) askForSound(true);
     {
         std::lock_guard<std::mutex> lock(audioLock_);
         player_.setOutput(outputSettings());
