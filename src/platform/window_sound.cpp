@@ -147,6 +147,7 @@ void WindowBackend::keepSound() {
     }
     lock.unlock();
     closeAudio();
+    SDL_TLSCleanup();  // SDL's error text of this thread, which is not one of SDL's own
     lock.lock();
     keeperDone_ = true;
     keeperWake_.notify_all();
