@@ -24,7 +24,6 @@ void WindowBackend::playSpeaker(const SpeakerChange& c) {
 // Opens the default sound device; false, with the reason in audioProblem_, when there is none.
 bool WindowBackend::openAudio() {
     QuietStderr quiet;
-    setenv("PULSE_LATENCY_MSEC", kServerBufferMillis, 0);
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         audioProblem_ = SDL_GetError();
         return false;
@@ -106,6 +105,8 @@ void WindowBackend::takeSoundNews() {
 }
 
 void WindowBackend::startSoundKeeper() {
+    // Here, before the keeper runs: the environment is no place for two threads at once.
+    setenv("PULSE_LATENCY_MSEC", kServerBufferMillis, 0);
     keeper_ = std::thread([this] { keepSound(); });
 }
 
