@@ -12,9 +12,11 @@
 
 namespace plat {
 
-void WindowBackend::playSpeaker(const SpeakerChange& c) {
+void WindowBackend::playSpeaker(const SpeakerChange& c, std::int64_t dueMicros) {
     std::lock_guard<std::mutex> lock(audioLock_);
-    player_.push(c, steadyMicros(), speed());
+    // Placed at its clock stamp's real time, not at the moment the game thread got round to
+    // it: a wake-up a few milliseconds late must not move the tone (never later than now).
+    player_.push(c, std::min(dueMicros, steadyMicros()), speed());
     // Without a device the speaker's state follows the game, and nothing is kept to be
     // played late once a device is there.
     if (!audio_) player_.catchUp();

@@ -72,7 +72,7 @@ public:
     void presentDirect(bool graphics, bool cursorOn, int sourceRows);
     void scaleRows(std::uint8_t* base, int pitch, const SDL_Rect& place, int sourceRows, int top, int bottom);
     void pumpEvents() override;
-    void playSpeaker(const SpeakerChange& c) override;
+    void playSpeaker(const SpeakerChange& c, std::int64_t dueMicros) override;
     void saveScreenshot();
     void sleepUntil(std::int64_t micros, bool wakeOnInput) override;
 
