@@ -111,6 +111,10 @@ int main(int argc, char** argv) {
         double early = 0, late = 0;
         for (double o : offsets) early = std::min(early, o - median), late = std::max(late, o - median);
         std::printf("tone starts: %zu, against their median place %.1f to +%.1f ms\n", offsets.size(), early, late);
+        if (std::getenv("CAPTURE_OFFSETS")) {
+            for (double o : offsets) std::printf(" %.1f", o - median);
+            std::printf("\n");
+        }
     }
     return b.soundingMs >= share * a.soundingMs && std::abs(b.stretches - a.stretches) <= extra ? 0 : 1;
 }
