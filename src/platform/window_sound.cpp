@@ -1,5 +1,6 @@
 // The window backend's sound device: the speaker's changes rendered in SDL's audio callback,
 // the rest while the speaker is silent, and a device that went away looked for again.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -15,8 +16,11 @@ namespace plat {
 void WindowBackend::playSpeaker(const SpeakerChange& c, std::int64_t dueMicros) {
     std::lock_guard<std::mutex> lock(audioLock_);
     // Placed at its clock stamp's real time, not at the moment the game thread got round to
-    // it: a wake-up a few milliseconds late must not move the tone (never later than now).
-    player_.push(c, std::min(dueMicros, steadyMicros()), speed());
+    // it: a wake-up a few milliseconds late must not move the tone. Never later than now, and
+    // no more than kLateWakeMicros back: a change that late (the process stood still) starts
+    // when it comes, as the silences after it would otherwise pass fast to make up the time.
+    const std::int64_t now = steadyMicros();
+    player_.push(c, std::clamp(dueMicros, now - kLateWakeMicros, now), speed());
     // Without a device the speaker's state follows the game, and nothing is kept to be
     // played late once a device is there.
     if (!audio_) player_.catchUp();

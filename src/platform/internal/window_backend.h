@@ -45,6 +45,8 @@ constexpr int kAudioRate = 48000;
 constexpr int kAudioSamples = 256;  // 5.3 ms a buffer
 constexpr std::int64_t kAudioLagMicros = kAudioSamples * 1000000LL / kAudioRate + 1500;
 constexpr const char* kServerBufferMillis = "45";
+// How late a speaker change may come after its clock stamp and still be placed there.
+constexpr std::int64_t kLateWakeMicros = 20000;
 // The speaker silent this long with nothing waiting: the audio thread sleeps until the next
 // change (waking every two seconds meanwhile, so a device that went away is still noticed).
 // Longer than the silences between the worm's steps, which keep the stream running.
