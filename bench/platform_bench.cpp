@@ -178,6 +178,16 @@ static void BM_PresentChangedRows(benchmark::State& state) {
 }
 BENCHMARK(BM_PresentChangedRows)->Arg(0)->Arg(1);
 
+// A replay's check of the screen: the checksum of the whole graphics screen, as each check
+// of a recording's screen takes it (eight lanes of multiplies over the 307,200 bytes).
+static void BM_ScreenChecksum(benchmark::State& state) {
+    initgraph();
+    for (int y = 0; y < kScreenHeight; ++y)
+        for (int x = 0; x < kScreenWidth; ++x) putpixel(x, y, (x * 7 + y * 3) & 15);
+    for (auto _ : state) benchmark::DoNotOptimize(screenChecksum());
+}
+BENCHMARK(BM_ScreenChecksum);
+
 // Baselines on the same machine in the same run, for ratios that survive a noisy machine:
 // the bytes of a frame set and copied, and a bar over the flood fill's area.
 static void BM_BaselineMemsetMemcpyFrame(benchmark::State& state) {

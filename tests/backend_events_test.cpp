@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "platform/internal/backend.h"
 #include "platform/internal/runtime.h"
@@ -28,9 +29,16 @@ public:
         ++pumps_;
         if (onPump) onPump(events_, pumps_);
     }
-    void playSpeaker(const SpeakerChange&) override {}
-    // Sleeps in steps of 10 ms, as a window's sleep brings in its events meanwhile.
+    void playSpeaker(const SpeakerChange& c, std::int64_t due) override { played.push_back({c.at, due, now_}); }
+    struct Played {
+        std::int64_t at, due, handedAt;
+    };
+    std::vector<Played> played;
+    std::int64_t lateMicros = 0;
+    // Sleeps in steps of 10 ms, as a window's sleep brings in its events meanwhile, and ends
+    // `lateMicros` after the time asked for, as a loaded machine wakes a thread late.
     void sleepUntil(std::int64_t micros, bool) override {
+        micros += lateMicros;
         do {
             now_ = std::min(micros, now_ + 10000);
             pumpEvents();
@@ -158,6 +166,41 @@ TEST(BackendEvents, APauseSpanningTimeAwayLastsItsGameTimeOnceTheWindowIsBack) {
     // 1 s of game time and 5 s away, the last look by at most one nap late.
     EXPECT_GE(realLast, 6000000);
     EXPECT_LE(realLast, 6060000);
+}
+
+// The speaker's changes reach the backend with the real time their clock stamps are due at:
+// the program's sleeps may end late, and a change handed over late must
+// still be placed where its stamp says, so the tones keep their spacing. Each sleep of this
+// backend ends 2.5 ms late.
+TEST(BackendEvents, ASpeakerChangeComesWithTheRealTimeItsClockStampIsDueAt) {
+    std::vector<ScriptedBackend::Played> played;
+    ScriptedBackend* backend = nullptr;
+    auto hooks = withBackend(
+        [&backend](ScriptedBackend& b) {
+            backend = &b;
+            b.lateMicros = 2500;
+        },
+        true);
+    const int code = test::runEntry(
+        [&backend, &played](int, char**) {
+            for (int i = 0; i < 6; ++i) {
+                sound(440 + 100 * i);
+                delay(static_cast<unsigned>(3 + 7 * i));  // 3 to 38 ms: most sleeps end late
+                nosound();
+                delay(4);
+            }
+            played = backend->played;
+            return 0;
+        },
+        {"--headless"}, std::move(hooks));
+    EXPECT_EQ(code, 0);
+    ASSERT_EQ(played.size(), 12u);
+    bool handedLate = false;
+    for (const auto& p : played) {
+        EXPECT_EQ(p.due - played[0].due, p.at - played[0].at) << "the change stamped " << p.at;
+        handedLate = handedLate || p.handedAt - played[0].handedAt != p.at - played[0].at;
+    }
+    EXPECT_TRUE(handedLate) << "every sleep ended on time, so the case proves nothing";
 }
 
 }  // namespace

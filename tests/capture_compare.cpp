@@ -7,6 +7,7 @@
 // than EXTRA (default 3) stretches more or less than the WAV, else 1.
 //   capture_compare --at-least MS CAPTURE.raw CAPTURE_RATE
 // Exit 0 when the capture sounds at least MS milliseconds.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -23,6 +24,7 @@ struct Sound {
     double soundingMs = 0;
     int stretches = 0;
     double firstMs = -1;
+    std::vector<double> startsMs;  // where each stretch begins
 };
 
 // Samples at or below `floor` count as silence.
@@ -33,7 +35,10 @@ Sound measure(const std::vector<float>& s, int rate, float floor) {
     for (size_t i = 0; i < s.size(); ++i) {
         if (std::fabs(s[i]) > floor) {
             if (r.firstMs < 0) r.firstMs = i * 1000.0 / rate;
-            if (quietRun >= gap) ++r.stretches;
+            if (quietRun >= gap) {
+                ++r.stretches;
+                r.startsMs.push_back(i * 1000.0 / rate);
+            }
             quietRun = 0;
             ++sounding;
         } else {
@@ -94,5 +99,22 @@ int main(int argc, char** argv) {
     std::printf("sounding: WAV %.0f ms, capture %.0f ms (%.2f %%); stretches: WAV %d, capture %d; first sound: WAV %.0f ms, capture %.0f ms\n",
                 a.soundingMs, b.soundingMs, a.soundingMs > 0 ? 100.0 * b.soundingMs / a.soundingMs : 0.0, a.stretches,
                 b.stretches, a.firstMs, b.firstMs);
+    // With as many stretches in both, the start of each in the capture against the WAV's: how
+    // far each tone after a silence is from its place, taken against the median of them all
+    // (the stream's own latency), tells how exactly the tones keep their clock stamps.
+    if (a.stretches == b.stretches && a.stretches > 1) {
+        std::vector<double> offsets;
+        for (size_t i = 0; i < a.startsMs.size(); ++i) offsets.push_back(b.startsMs[i] - a.startsMs[i]);
+        std::vector<double> sorted = offsets;
+        std::sort(sorted.begin(), sorted.end());
+        const double median = sorted[sorted.size() / 2];
+        double early = 0, late = 0;
+        for (double o : offsets) early = std::min(early, o - median), late = std::max(late, o - median);
+        std::printf("tone starts: %zu, against their median place %.1f to +%.1f ms\n", offsets.size(), early, late);
+        if (std::getenv("CAPTURE_OFFSETS")) {
+            for (double o : offsets) std::printf(" %.1f", o - median);
+            std::printf("\n");
+        }
+    }
     return b.soundingMs >= share * a.soundingMs && std::abs(b.stretches - a.stretches) <= extra ? 0 : 1;
 }

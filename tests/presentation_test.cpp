@@ -180,3 +180,32 @@ TEST(Presentation, AScreenChecksumTellsEveryChangeOfTheShownScreen) {
 }
 
 }  // namespace
+
+// A replay's check must catch a change of one pixel anywhere (the corners, the first and last
+// rows, random places), also when a present came between the change and the check (it takes
+// the marks of the rows drawn); the pixel put back, or a pixel drawn over with the colour it
+// had, gives back the sum from before.
+TEST(Presentation, AOnePixelChangeAnywhereChangesTheChecksum) {
+    std::mt19937 rng(11);
+    initgraph();
+    randomPicture(rng);
+    std::uniform_int_distribution<int> anyX(0, kScreenWidth - 1), anyY(0, kScreenHeight - 1);
+    struct Place { int x, y; };
+    std::vector<Place> places = {{0, 0}, {639, 0}, {0, 479}, {639, 479}, {320, 1}, {5, 478}};
+    for (int i = 0; i < 60; ++i) places.push_back({anyX(rng), anyY(rng)});
+    const std::uint64_t sum = screenChecksum();
+    RowSet frame;
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        const Place p = places[i];
+        const int old = getpixel(p.x, p.y);
+        putpixel(p.x, p.y, old ^ (1 + static_cast<int>(i % 15)));
+        if (i % 2 == 1) takeChangedRows(frame);  // as a present between the change and the check
+        const std::string where = "pixel " + std::to_string(p.x) + "," + std::to_string(p.y);
+        EXPECT_NE(screenChecksum(), sum) << where << " changed, the checksum not";
+        putpixel(p.x, p.y, old);
+        EXPECT_EQ(screenChecksum(), sum) << where << " put back, another checksum";
+        setfillstyle(SOLID_FILL, old);
+        bar(p.x, p.y, p.x, p.y);
+        EXPECT_EQ(screenChecksum(), sum) << where << " drawn over alike, another checksum";
+    }
+}

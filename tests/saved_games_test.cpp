@@ -7,6 +7,7 @@
 
 #include "core/game_state.h"
 #include "field/field.h"
+#include "platform/internal/graphics_state.h"
 #include "platform/internal/keys.h"
 #include "platform/platform.h"
 #include "screens/screens.h"
@@ -170,6 +171,26 @@ TEST(SaveWindow, TheCursorBlinksAfterTheTypedCharacters) {
     EXPECT_TRUE(test::textShown(348, 325, "▓", WHITE));
     EXPECT_TRUE(test::textShown(308, 325, ">>", YELLOW));
     EXPECT_TRUE(test::textShown(310, 152, " ABSPEICHERN", YELLOW));
+}
+
+// The save window waits through a thousand key tests a second; its cursor is drawn when its
+// colour or place changes (every hundred tests, and after a key), not at each of them.
+TEST(SaveWindow, TheCursorIsDrawnWhenItsBlinkChangesNotAtEveryKeyTest) {
+    int tests = 0, drawnAt = 0;
+    test::atEachKeyTest = [&] {
+        ++tests;
+        if (detail::gfx.drawnRows.test(320)) ++drawnAt;  // the cursor's rows
+        detail::gfx.drawnRows.clear();
+    };
+    test::pollsBeforeEachKey = 400;
+    auto r = drive(dataWith("save-cursor-draws", ""), typed("ab") + std::vector<std::uint16_t>{KEY_F3}, saveGame);
+    test::pollsBeforeEachKey = 1;
+    test::atEachKeyTest = nullptr;
+    ASSERT_EQ(r.frames.size(), 3u);
+    EXPECT_GE(tests, 1200);
+    // Four blinks for each wait, the window's first picture and the two letters.
+    EXPECT_LE(drawnAt, 20) << "of " << tests << " key tests";
+    EXPECT_GE(drawnAt, 6) << "the cursor did not blink";
 }
 
 TEST(LoadWindow, SelectionKeysZurueckAndTheHelpKeyThatStaysInTheBuffer) {

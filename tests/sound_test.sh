@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # The sound as a sound server plays it: the game in a window on a virtual X server, played
 # through a PulseAudio server of the test's own whose output is a null sink, its monitor
-# captured. (1) The title's tones are all heard, whole: the capture sounds at least 99 % of what
+# captured. (1) The title's tones (and, with the server standing still 3.5 s, those of the
+# start of play) are all heard, whole: the capture sounds at least 99 % of what
 # the game's own WAV of the same run sounds, in as many stretches of sound (three more or less
 # are let pass: a dropout on a loaded machine is not what this looks at), however slowly the
 # stream starts. (2) The server is
 # killed mid-game: the game says so in one line, plays on, and once a server is there again
-# the sound comes back, with one line more. Without PulseAudio or the X tools the test is
+# the sound comes back, with one line more. (3) A server that stands still from the start
+# holds neither the game nor its end, and is heard once it answers. Without PulseAudio or the X tools the test is
 # skipped (exit 77), except in CI, where a missing tool is a failure.
 set -uo pipefail
 compare="$1"
@@ -58,11 +60,19 @@ for _ in $(seq 100); do display=$(head -1 "$out/displayfd" 2>/dev/null); [ -n "$
 export DISPLAY=":$display" SDL_AUDIODRIVER=pulseaudio XDG_CONFIG_HOME="$out/config" XDG_DATA_HOME="$out/share"
 mkdir -p "$out/data"
 
-# (1) The title, twelve seconds of game time: all its tones, then silence when the run ends.
-# The server stands still for 3.5 s while the first tones are due, as a stream that is slow to
-# start does: they must be played late, not skipped.
+# (1) The title as a newcomer sees it (no name given), twelve seconds of game time: all its
+# tones, then silence when the run ends.
 start_capture "$out/title.raw"
-"$game" --data "$out/data" --name Tester --max-seconds 12 --wav "$out/title.wav" 2>"$out/title.err" &
+"$game" --data "$out/data" --max-seconds 12 --wav "$out/title.wav" 2>"$out/title.err"
+stop_capture
+"$compare" "$out/title.wav" "$out/title.raw" 48000 0.99 3 || fail "the capture of the title does not hold the WAV's tones whole"
+[ -s "$out/title.err" ] && fail "the title run said: $(head -3 "$out/title.err")"
+
+# (1b) The start of play (a name given), with the server standing still for 3.5 s while the
+# first tones are due, as a stream that is slow to start does: they must be played late, not
+# skipped.
+start_capture "$out/start.raw"
+"$game" --data "$out/data" --name Tester --max-seconds 12 --wav "$out/start.wav" 2>"$out/start.err" &
 run=$!
 sleep 1.0
 kill -STOP "$pulse"
@@ -70,8 +80,8 @@ sleep 3.5
 kill -CONT "$pulse"
 wait "$run"
 stop_capture
-"$compare" "$out/title.wav" "$out/title.raw" 48000 0.99 3 || fail "the capture of the title does not hold the WAV's tones whole"
-[ -s "$out/title.err" ] && fail "the title run said: $(head -3 "$out/title.err")"
+"$compare" "$out/start.wav" "$out/start.raw" 48000 0.99 3 || fail "the capture of a stalled start does not hold the WAV's tones whole"
+[ -s "$out/start.err" ] && fail "the stalled start said: $(head -3 "$out/start.err")"
 
 # (2) The server killed six seconds in and started again a second and a half later.
 "$game" --data "$out/data" --name Tester --max-seconds 22 2>"$out/restart.err" &
@@ -89,4 +99,29 @@ grep -q "the sound is back" "$out/restart.err" || fail "no line said that the so
 lines=$(wc -l <"$out/restart.err")
 [ "$lines" -eq 2 ] || fail "the restart run said $lines lines, not two: $(cat "$out/restart.err")"
 "$compare" --at-least 1000 "$out/after.raw" 48000 || fail "the sound did not come back after the server's restart"
+# (3) A server that stands still from before the start: the device is opened beside the game,
+# so the game's own time runs on. A run of two seconds ends (saying in one line that it left
+# the device unclosed) while the server still stands, eight seconds; and with a server that
+# stands three seconds, the sound comes once it answers, with nothing said.
+kill -STOP "$pulse"
+"$game" --data "$out/data" --name Tester --max-seconds 2 2>"$out/stalled.err" &
+run=$!
+for _ in $(seq 80); do kill -0 "$run" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$run" 2>/dev/null; then
+  fail "the game stood still with the sound server"
+  kill "$run"
+fi
+wait "$run"
+kill -CONT "$pulse"
+grep -q "the sound server did not answer" "$out/stalled.err" || fail "the stalled run did not say that the server did not answer: $(cat "$out/stalled.err")"
+start_capture "$out/late.raw"
+kill -STOP "$pulse"
+"$game" --data "$out/data" --name Tester --max-seconds 8 2>"$out/late.err" &
+run=$!
+sleep 3
+kill -CONT "$pulse"
+wait "$run"
+stop_capture
+"$compare" --at-least 1000 "$out/late.raw" 48000 || fail "no sound once the standing server answered"
+[ -s "$out/late.err" ] && fail "the run with a late server said: $(head -3 "$out/late.err")"
 exit $status

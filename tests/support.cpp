@@ -242,6 +242,7 @@ std::int64_t longestPause;
 int emptyPolls;
 
 void feedNextKey() {
+    if (atEachKeyTest) atEachKeyTest();
     if (plat::keysWaiting() != 0 || recorded.size() != fed) {
         emptyPolls = 0;
         return;
@@ -261,6 +262,7 @@ void notePause(std::int64_t micros) {
 }  // namespace
 
 int pollsBeforeEachKey = 1;
+std::function<void()> atEachKeyTest;
 
 std::vector<Frame> feedKeys(std::vector<std::uint16_t> keys, void (*body)(), std::vector<std::string> args) {
     emptyPolls = 0;

@@ -84,6 +84,9 @@ std::vector<Frame> feedKeys(std::vector<std::uint16_t> keys, void (*body)(), std
 // How many times in a row the program tests for a key and finds none before feedKeys records
 // the screen and presses the next key (1: at once).
 extern int pollsBeforeEachKey;
+// Called by feedKeys before each test for a key (empty: nothing), to look at what the
+// program did between two tests.
+extern std::function<void()> atEachKeyTest;
 // Microseconds of game time between frame i and frame i + 1.
 long long pauseBetween(const std::vector<Frame>& frames, size_t i);
 

@@ -7,7 +7,12 @@
 #     stretches of sound; a dropout inside a tone is a stretch more;
 #   - with STALL_MS=N, the whole game is stopped (SIGSTOP) for N ms once a second: a late
 #     audio thread, as a loaded machine gives.
+#   - with RUNS=N, N runs of SECONDS each (the title by default, as a newcomer sees it), each
+#     capture compared with its own WAV: the runs whose capture has more stretches than the
+#     WAV (a dropout inside a tone) are counted; the latency is not read then.
 #   tools/measure-sound-server.sh [SECONDS] [game options]      (GAME=path for another build)
+# The game starts as a newcomer starts it, with the title; `--name Tester` among the game
+# options skips it and starts play at once.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-25}"
@@ -31,10 +36,31 @@ Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 for _ in $(seq 100); do display=$(head -1 "$out/displayfd" 2>/dev/null || true); [ -n "${display:-}" ] && break; sleep 0.05; done
 export DISPLAY=":$display" SDL_AUDIODRIVER=pulseaudio XDG_CONFIG_HOME="$out/config" XDG_DATA_HOME="$out/share"
+if [ -n "${RUNS:-}" ]; then
+  dropouts=0
+  for i in $(seq "$RUNS"); do
+    rm -rf "$out/data"; mkdir -p "$out/data"
+    parec -d capture.monitor --format=float32le --rate=48000 --channels=1 --latency-msec=5 >"$out/capture.raw" 2>/dev/null &
+    capture=$!
+    sleep 0.3
+    "$game" --data "$out/data" --max-seconds "$seconds" --wav "$out/game.wav" "$@" 2>"$out/game.err" || true
+    sleep 0.5
+    kill $capture; wait $capture 2>/dev/null || true
+    capture=""
+    line=$("$compare" "$out/game.wav" "$out/capture.raw" 48000 0 1000 || true)
+    echo "run $i: $line"
+    w=$(sed -n 's/.*stretches: WAV \([0-9]*\), capture \([0-9]*\).*/\1 \2/p' <<<"$line")
+    read -r ws cs <<<"$w"
+    [ -n "${cs:-}" ] && [ "$cs" -gt "$ws" ] && dropouts=$((dropouts + 1))
+    [ -s "$out/game.err" ] && { echo "  the game said: $(head -2 "$out/game.err")"; }
+  done
+  echo "$dropouts of $RUNS runs with more stretches of sound than their WAV (a dropout inside a tone)"
+  exit 0
+fi
 parec -d capture.monitor --format=float32le --rate=48000 --channels=1 --latency-msec=5 >"$out/capture.raw" 2>/dev/null &
 capture=$!
 sleep 0.3
-"$game" --data "$out/data" --name Tester --max-seconds "$seconds" --wav "$out/game.wav" "$@" 2>"$out/game.err" &
+"$game" --data "$out/data" --max-seconds "$seconds" --wav "$out/game.wav" "$@" 2>"$out/game.err" &
 run=$!
 : >"$out/latency"
 next=$(($(date +%s%N) + 1000000000))

@@ -7,6 +7,13 @@
 # each over SECONDS (default 8) of the whole process, read from its /proc counters: CPU time
 # of all its threads and their wake-ups (context switches).
 #   tools/measure-window.sh --screens [SECONDS] [extra options]
+# SCREENS=REGEX measures only the screens whose names match (SCREENS='save|title').
+# Among them "steered play": the full game's recording replayed in the window (a scored game
+# steered as a player steers it), and "peer": build/tools/window_peer, a minimal SDL2 program
+# (a 640x480 8-bit surface presented 13 times a second, a 1024-sample stream of silence). At
+# the end of each stretch the window must still have the focus: a game that lost it stands
+# still and its figure would say nothing. SOUND=1 plays through a PulseAudio server of the
+# run's own (a null sink) instead of SDL's dummy driver.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 screens=0
@@ -21,6 +28,17 @@ trap 'kill ${xvfb:-} 2>/dev/null; rm -rf "$data"' EXIT
 . tests/own_xvfb.sh
 own_xvfb 1600x1200x24 "$data/xvfb.log" || exit 1
 export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}" XDG_CONFIG_HOME="$data/config"
+if [ "${SOUND:-}" = 1 ]; then
+  export PULSE_SERVER="unix:$data/pulse/native" SDL_AUDIODRIVER=pulseaudio
+  mkdir -p "$data/pulse"
+  HOME="$data/pulse" XDG_RUNTIME_DIR="$data/pulse" pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit \
+    --use-pid-file=no --log-target=stderr \
+    -L "module-null-sink sink_name=capture rate=48000 format=float32le channels=1" \
+    -L "module-native-protocol-unix socket=$data/pulse/native auth-anonymous=1" >"$data/pulse.log" 2>&1 &
+  pulse=$!
+  trap 'kill ${pulse:-} ${xvfb:-} 2>/dev/null; rm -rf "$data"' EXIT
+  for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.05; done
+fi
 
 # CPU nanoseconds and context switches of all threads of a process, summed.
 counters() {
@@ -39,6 +57,7 @@ counters() {
 screen() {
   local name=$1 settle=$2 script=$3
   shift 3
+  if [ -n "${SCREENS:-}" ] && ! [[ $name =~ $SCREENS ]]; then return 0; fi
   local dir
   dir=$(mktemp -d -p "$data")
   local args=(--data "$dir" "$@")
@@ -46,7 +65,9 @@ screen() {
     printf '%b' "$script" > "$dir/drive.txt"
     args+=(--script "$dir/drive.txt")
   fi
-  "$game" "${args[@]}" >/dev/null 2>&1 &
+  local program=("$game" "${args[@]}")
+  [ "$name" = peer ] && program=(build/tools/window_peer $((settle + seconds + 5)))
+  "${program[@]}" >/dev/null 2>&1 &
   local pid=$!
   sleep "$settle"
   read -r c0 w0 < <(counters $pid)
@@ -54,10 +75,13 @@ screen() {
   sleep "$seconds"
   read -r c1 w1 < <(counters $pid)
   local t1; t1=$(date +%s%N)
+  local note=""
+  local focus; focus=$(xdotool getwindowfocus 2>/dev/null || echo none)
+  xdotool search --pid $pid 2>/dev/null | grep -qx "$focus" || note="  (not measured: the window lost the focus)"
   kill $pid 2>/dev/null || true
   wait $pid 2>/dev/null || true
-  awk -v n="$name" -v c=$((c1 - c0)) -v w=$((w1 - w0)) -v t=$((t1 - t0)) \
-    'BEGIN { printf "%-22s cpu %6.3f %% of a core, %7.1f wake-ups a second\n", n, c / t * 100, w / (t / 1e9) }'
+  awk -v n="$name" -v c=$((c1 - c0)) -v w=$((w1 - w0)) -v t=$((t1 - t0)) -v note="$note" \
+    'BEGIN { printf "%-22s cpu %6.3f %% of a core, %7.1f wake-ups a second%s\n", n, c / t * 100, w / (t / 1e9), note }'
 }
 
 if [ $screens = 1 ]; then
@@ -69,6 +93,8 @@ if [ $screens = 1 ]; then
   screen "help" 2 'polls 2\nkey F1\nidle\n' --name Tester "${extra[@]}"
   screen "save window" 3 'polls 2\nkey F2\nidle\nkey s\nidle\nkey s\nidle\nkey Enter\nidle\n' --name Tester "${extra[@]}"
   screen "question (Esc)" 2 'polls 2\nkey Esc\nidle\n' --name Tester "${extra[@]}"
+  screen "steered play" 4 "" --replay tests/fixtures/recordings/full-game.rec "${extra[@]}"
+  if [ -x build/tools/window_peer ]; then screen "peer" 1 ""; else echo "peer: build/tools/window_peer is not built"; fi
   exit 0
 fi
 

@@ -15,7 +15,7 @@ public:
     std::string displayProblem() const override { return display_ ? "" : "started with --no-display"; }
     void present() override {}
     void pumpEvents() override {}
-    void playSpeaker(const SpeakerChange&) override {}
+    void playSpeaker(const SpeakerChange&, std::int64_t) override {}
     void sleepUntil(std::int64_t, bool) override {}
     std::int64_t realMicros() override {
         return std::chrono::duration_cast<std::chrono::microseconds>(

@@ -101,12 +101,14 @@ WindowBackend::WindowBackend(const Options& o, BackendEvents& events)
     // The first frame goes out first; the gamepads and the sound device start after it.
     present();
     startGamepads();
-    if (!settings_.mute && !openAudio()) tellNoSoundDevice();
+    startSoundKeeper();
+    if (!settings_.mute) askForSound();
 }
 
 WindowBackend::~WindowBackend() {
     for (const Pad& p : pads_) SDL_GameControllerClose(p.controller);
-    closeAudio();
+    stopSoundKeeper();
+    takeSoundNews();
     if (graphicsTexture_) SDL_DestroyTexture(graphicsTexture_);
     if (textTexture_) SDL_DestroyTexture(textTexture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -115,7 +117,7 @@ WindowBackend::~WindowBackend() {
     const bool gone = x11_ && x11_->windowGone();
     if (window_ && !gone) SDL_DestroyWindow(window_);
     x11_.reset();  // after the window's end, while X is still loaded
-    if (sdlUp_ && !gone) {
+    if (sdlUp_ && !gone && !keeperStuck_) {
         keepLibrariesForTheLeakChecker();
         SDL_Quit();
     }
@@ -123,7 +125,7 @@ WindowBackend::~WindowBackend() {
 
 void WindowBackend::pumpEvents() {
     if (!ok_) return;
-    if (reopenAt_ && steadyMicros() >= reopenAt_) lookForSoundAgain();
+    takeSoundNews();
     if (audio_) tellDroppedTones();
     if (titleUntil_ && steadyMicros() > titleUntil_) {
         titleUntil_ = 0;

@@ -85,7 +85,7 @@ public:
 
     void pumpEvents() override {}  // keys come from the page through nelavi_key_name and nelavi_key_char
 
-    void playSpeaker(const SpeakerChange& c) override {
+    void playSpeaker(const SpeakerChange& c, std::int64_t) override {
         if (mute_) return;
         EM_ASM({ Module.nelaviSpeaker($0, $1); }, c.divisor, static_cast<double>(c.at));
     }

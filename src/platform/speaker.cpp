@@ -313,7 +313,7 @@ void speakerChange(int divisor) {
     SpeakerChange c{rt.vnow, divisor};
     if (speakerLogKept) speakerChanges.push_back(c);
     if (rt.wav) rt.wav->change(c);
-    if (rt.backend) rt.backend->playSpeaker(c);
+    if (rt.backend) rt.backend->playSpeaker(c, realTime() ? virtualToReal(c.at) : 0);
 }
 }  // namespace
 

@@ -13,7 +13,7 @@ void WindowBackend::changeVolume(SDL_Scancode key) {
     if (key == SDL_SCANCODE_F6) settings_.mute = !settings_.mute;
     else settings_.volume = std::clamp(settings_.volume + (key == SDL_SCANCODE_F8 ? 10 : -10), 0, 100);
     if (key != SDL_SCANCODE_F6) settings_.mute = false;
-    if (!settings_.mute && !audio_ && !reopenAt_ && !openAudio()) tellNoSoundDevice();
+    if (!settings_.mute) askForSound();
     {
         std::lock_guard<std::mutex> lock(audioLock_);
         player_.setOutput(outputSettings());
@@ -22,14 +22,6 @@ void WindowBackend::changeVolume(SDL_Scancode key) {
     titleUntil_ = steadyMicros() + 2000000;
     showTitle();
     saveSettings(settings_);
-}
-
-// A missing sound device is said once a run, at its end, however often the volume keys look
-// for one again: the reason is the same each time, and a line a key would not help.
-void WindowBackend::tellNoSoundDevice() {
-    if (noDeviceTold_) return;
-    noDeviceTold_ = true;
-    tellAtExit("no sound device (" + audioProblem_ + "); played without sound");
 }
 
 // The title bar: the game's name, the volume for two seconds after a change, and whether

@@ -70,10 +70,14 @@ void readKey() {
     gs.lastChar = static_cast<std::int16_t>(gs.lastKey & 0xFF);
 }
 
-// The name field of the save window and its blinking cursor.
+// The name field of the save window and its blinking cursor. The cursor's colour follows the
+// count of empty key tests; it is drawn only when its colour or place changes, since the
+// window waits through about a thousand key tests a second and the same glyph over itself
+// changes no pixel.
 struct NameField {
     std::string typed;
     int cursor = 1, lastCursor = 1, blink = 1;
+    int shownAt = 0, shownColour = -1;  // the cursor as it was last drawn (-1: not since a key)
 
     void drawEmpty() {
         setfillstyle(SOLID_FILL, LIGHTGRAY);
@@ -83,11 +87,19 @@ struct NameField {
         if (cursor >= 9) return;
         if (cursor > lastCursor) blink = 101;
         if (blink != 100) {
-            setcolor(blink < 100 ? DARKGRAY : WHITE);
-            outtextxy(324 + 8 * cursor, 325, "▓");
+            const int colour = blink < 100 ? DARKGRAY : WHITE;
+            if (colour != shownColour || cursor != shownAt) {
+                setcolor(colour);
+                outtextxy(324 + 8 * cursor, 325, "▓");
+                shownColour = colour;
+                shownAt = cursor;
+            }
         }
         lastCursor = cursor;
     }
+    // A key's answer may draw over the field (a typed letter, a pop-up, the help): the cursor
+    // is drawn afresh after it.
+    void forgetShown() { shownColour = -1; }
     void type(char c) {
         typed += c;
         setcolor(RED);
@@ -174,6 +186,7 @@ void saveGame() {
             field.drawCursor();
             if (field.blink > 200) field.blink = 1;
         }
+        field.forgetShown();
         readKey();
         const unsigned k = gs.lastKey;
         const int a = gs.lastChar;

@@ -43,7 +43,10 @@ public:
     virtual void present() = 0;
     // Brings in pending input; keys go into the keyboard buffer.
     virtual void pumpEvents() = 0;
-    virtual void playSpeaker(const SpeakerChange& change) = 0;
+    // A change of the speaker, and the real time it is due at by the clock (for a backend that
+    // plays in real time; the change is handed over when the game gets round to it, which may
+    // be a few milliseconds later).
+    virtual void playSpeaker(const SpeakerChange& change, std::int64_t dueMicros) = 0;
     // Sleeps until the real clock reads `micros`, bringing in input meanwhile; returns early
     // when a key was pushed and `wakeOnInput` is set.
     virtual void sleepUntil(std::int64_t micros, bool wakeOnInput) = 0;

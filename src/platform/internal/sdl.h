@@ -46,6 +46,7 @@
 #define SDL_SetWindowTitle sdlLibrary.SDL_SetWindowTitle
 #define SDL_GetWindowWMInfo sdlLibrary.SDL_GetWindowWMInfo
 #define SDL_StartTextInput sdlLibrary.SDL_StartTextInput
+#define SDL_TLSCleanup sdlLibrary.SDL_TLSCleanup
 #define SDL_UnlockSurface sdlLibrary.SDL_UnlockSurface
 #define SDL_UnlockTexture sdlLibrary.SDL_UnlockTexture
 #define SDL_UpdateWindowSurface sdlLibrary.SDL_UpdateWindowSurface

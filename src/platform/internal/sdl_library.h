@@ -57,6 +57,7 @@ namespace plat {
     X(SDL_SetWindowTitle) \
     X(SDL_GetWindowWMInfo) \
     X(SDL_StartTextInput) \
+    X(SDL_TLSCleanup) \
     X(SDL_UnlockSurface) \
     X(SDL_UnlockTexture) \
     X(SDL_UpdateWindowSurface) \

@@ -6,12 +6,14 @@
 // window_overlay.cpp and window_screenshot.cpp.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -43,12 +45,17 @@ constexpr int kAudioRate = 48000;
 constexpr int kAudioSamples = 256;  // 5.3 ms a buffer
 constexpr std::int64_t kAudioLagMicros = kAudioSamples * 1000000LL / kAudioRate + 1500;
 constexpr const char* kServerBufferMillis = "45";
+// How late a speaker change may come after its clock stamp and still be placed there.
+constexpr std::int64_t kLateWakeMicros = 20000;
 // The speaker silent this long with nothing waiting: the audio thread sleeps until the next
 // change (waking every two seconds meanwhile, so a device that went away is still noticed).
 // Longer than the silences between the worm's steps, which keep the stream running.
 constexpr std::int64_t kRestAfterMicros = 150000;
 // Without a device (it went away), how often one is looked for.
 constexpr std::int64_t kReopenEveryMicros = 1000000;
+// How long the end of a run waits for the sound device's keeper, which may be inside the open
+// of a sound server that stands still.
+constexpr std::int64_t kKeeperEndMicros = 1000000;
 
 class WindowBackend : public Backend {
 public:
@@ -67,7 +74,7 @@ public:
     void presentDirect(bool graphics, bool cursorOn, int sourceRows);
     void scaleRows(std::uint8_t* base, int pitch, const SDL_Rect& place, int sourceRows, int top, int bottom);
     void pumpEvents() override;
-    void playSpeaker(const SpeakerChange& c) override;
+    void playSpeaker(const SpeakerChange& c, std::int64_t dueMicros) override;
     void saveScreenshot();
     void sleepUntil(std::int64_t micros, bool wakeOnInput) override;
 
@@ -76,12 +83,20 @@ private:
         return OutputSettings{settings_.mute ? 0 : settings_.volume, settings_.soft};
     }
 
-    // The sound device (window_sound.cpp).
+    // The sound device (window_sound.cpp). It is opened, closed and looked for again by a
+    // thread of its own, the keeper: a sound server that stands still holds the open, and the
+    // game must not stand with it.
     bool openAudio();
     void closeAudio();
     void tellDroppedTones();
     void soundLost();
-    void lookForSoundAgain();
+    void startSoundKeeper();
+    void keepSound();
+    void stopSoundKeeper();
+    // Asks the keeper for a device (there is none and none went away); a failure is said once
+    // a run, at its end.
+    void askForSound();
+    void takeSoundNews();
     static void audioCallback(void* self, Uint8* stream, int bytes);
 
     // The renderer or the window's own surface, and where the picture lies (window_picture.cpp).
@@ -99,7 +114,6 @@ private:
 
     // The title bar and the volume keys (window_title.cpp).
     void changeVolume(SDL_Scancode key);
-    void tellNoSoundDevice();
     void showTitle();
 
     // The window's events, the pause and fullscreen (window_events.cpp).
@@ -165,10 +179,18 @@ private:
     std::vector<Pad> pads_;
     std::uint16_t buttonKeys_[SDL_CONTROLLER_BUTTON_MAX] = {};
     bool fastForward_ = false;
-    SDL_AudioDeviceID audio_ = 0;
-    std::string audioProblem_;
-    bool noDeviceTold_ = false;
-    std::int64_t reopenAt_ = 0;  // no device since it went away: when to look for one again
+    std::atomic<SDL_AudioDeviceID> audio_{0};
+    std::string audioProblem_;  // the keeper's
+    // The keeper and what it is asked and says; keeperLock_ guards these.
+    std::thread keeper_;
+    std::mutex keeperLock_;
+    std::condition_variable keeperWake_;
+    bool keeperStop_ = false, keeperDone_ = false, keeperStuck_ = false;
+    bool deviceLost_ = false;  // the game saw the device go away
+    bool soundAsked_ = false;
+    bool noDeviceTold_ = false;  // a missing device is said once a run
+    bool lost_ = false;        // the device went away: one is looked for every second
+    std::string soundNews_;    // a first open that failed, for the game to tell at the run's end
     // The player is shared with the audio thread: audioLock_ guards it and audioClosing_.
     std::mutex audioLock_;
     std::condition_variable audioWake_;
