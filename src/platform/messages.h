@@ -14,6 +14,7 @@ enum ExitCode {
     kExitScriptDone = 3,    // headless: the script was used up, or the time limit passed
     kExitOutputFailed = 4,  // a file the automation asked for (shot, text, state, wav, recording) could not be written
     kExitReplayDiffers = 5, // a replay ended otherwise than its recording
+    kExitNotSent = 6,       // --submit: the shared best list refused a result or could not be reached
 };
 
 // One line "nelavi: TEXT" on stderr, unless the same line was said before in this run.

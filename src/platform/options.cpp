@@ -1,5 +1,7 @@
 #include "platform/options.h"
 
+#include "platform/internal/shared_list.h"
+
 #include <charconv>
 #include <cstring>
 #include <ctime>
@@ -105,6 +107,24 @@ const OptionSpec kOptions[] = {
     {"--keep-replays", nullptr, nullptr,
      "headless: keep every game's recording in replays/ of the data directory, as the window always does",
      [](Options& o, const std::string&) { o.keepReplays = true; return std::string(); }},
+    {"--server", nullptr, "URL",
+     "send each result that enters the best list, with its recording, to the shared best list at URL (http://HOST[:PORT]; "
+     "default: the line server URL of the settings file in the window, none headless)",
+     [](Options& o, const std::string& a) {
+         ServerAddress address;
+         std::string why;
+         if (!parseServerUrl(a, address, why)) return "--server " + why;
+         o.server = a;
+         return std::string();
+     }},
+    {"--submit", nullptr, "[FILE]",
+     "send the results waiting in outbox/ of the data directory (or the recording FILE) to the shared best list of "
+     "--server or the settings, print one line each and exit; exit code 6 when one was refused or could not be sent",
+     [](Options& o, const std::string& a) {
+         o.submit = true;
+         o.submitFile = a;
+         return std::string();
+     }},
     {"--no-display", nullptr, nullptr, "behave as on a machine without a 640x480 16-colour screen",
      [](Options& o, const std::string&) { o.noDisplay = true; return std::string(); }},
 };
@@ -176,6 +196,7 @@ constexpr const char* kExitCodes[][2] = {
     {"3", "headless: the script was used up, or --max-seconds passed"},
     {"4", "a file the automation asked for (shot, text, state, --wav, --record) could not be written"},
     {"5", "--replay, --watch: the run ended otherwise than its recording says; --verify: an entry is not proved by its recording"},
+    {"6", "--submit: the shared best list refused a result, or could not be reached (what was not taken stays in outbox/)"},
 };
 
 }  // namespace
@@ -336,7 +357,10 @@ ParseResult parseOptions(int argc, char** argv) {
             r.error = "unknown option '" + arg + "'";
             return r;
         }
-        if (option->argument && !inlineValue) {
+        if (option->argument && option->argument[0] == '[' && !inlineValue) {
+            // An argument that may be left out: taken when the next word is no option.
+            if (i + 1 < argc && argv[i + 1][0] != '-') value = argv[++i];
+        } else if (option->argument && !inlineValue) {
             if (i + 1 >= argc) {
                 r.error = arg + " needs " + option->argument;
                 return r;

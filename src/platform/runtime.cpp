@@ -31,6 +31,7 @@
 #include "platform/internal/runtime_state.h"
 #include "platform/internal/script.h"
 #include "platform/internal/settings.h"
+#include "platform/internal/shared_list.h"
 #include "platform/internal/tone.h"
 #include "platform/keyboard.h"
 #include "platform/messages.h"
@@ -77,6 +78,7 @@ namespace {
 int finishRun(int code, const RecordingHeader& recorded) {
     nosound();
     finishKeepingGames(code);
+    stopSending();
     if (!rt.opts.record.empty() && !finishRecording(code)) {
         tellOnce("cannot write " + rt.opts.record + " whole");
         code = kExitOutputFailed;
@@ -177,12 +179,13 @@ int run(int argc, char** argv, EntryPoint entry, RunHooks hooks) {
         applySettings(rt.opts);
         if (rt.opts.dataDir.empty()) rt.opts.dataDir = defaultDataDirectory();
     }
-    if (rt.opts.verify && rt.opts.dataDir.empty()) rt.opts.dataDir = defaultDataDirectory();
+    if ((rt.opts.verify || rt.opts.submit) && rt.opts.dataDir.empty()) rt.opts.dataDir = defaultDataDirectory();
     if (std::string why; !checkDataDirectory(why)) {
         std::cerr << "nelavi: " << printable(why) << "\n";
         return kExitUsage;
     }
     if (rt.opts.verify) return verifyBestList(entry);
+    if (rt.opts.submit) return submitCommand();
     if (rt.opts.watch > 0) {
         std::string why;
         rt.opts.replay = recordingOfPlace(rt.opts.watch, why);
@@ -251,8 +254,12 @@ int run(int argc, char** argv, EntryPoint entry, RunHooks hooks) {
                                      : makeWindowBackend(rt.opts, runEvents);
     rt.realBase = rt.backend->realMicros();
     // Every game played is recorded into the data directory as it goes.
-    if (rt.opts.replay.empty() && (!rt.opts.headless || rt.opts.keepReplays) && rt.backend->hasDisplay())
+    if (rt.opts.replay.empty() && (!rt.opts.headless || rt.opts.keepReplays) && rt.backend->hasDisplay()) {
         startKeepingGames(rt.startSeconds);
+        // Results go to the shared best list only from games kept here, and headless only
+        // with --server on the command line (the settings file is the window's).
+        if (rt.keepingGames) startSending();
+    }
 
     int code = 0;
     try {

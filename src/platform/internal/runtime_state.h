@@ -148,6 +148,9 @@ struct Runtime {
     std::vector<std::uint8_t> shownPixels;
     RowSet frameRows;
     bool keepingGames = false;    // the game is written into replays/ as it goes (replays.cpp)
+    // The thread that sends queued results to the shared best list, while the run has one
+    // (shared_list_http.cpp); it shares nothing else of the runtime.
+    std::shared_ptr<class SharedListSender> sender;
 
     detail::GraphicsState graphics;
     Console console;
