@@ -36,6 +36,7 @@ constexpr size_t kLargestRecording = 1 << 20;  // what the server takes
 constexpr size_t kLargestAnswer = 64 * 1024;
 constexpr int kTriesWhenBusy = 3;
 constexpr int kLongestRetryWait = 60;
+constexpr int kSecondsAtTheEnd = 3;
 
 void say(const std::string& line) {
     const std::string text = "nelavi: " + line + "\n";
@@ -115,23 +116,22 @@ public:
         changed_.notify_all();
     }
 
+    // The end of the run: what is being sent may finish for a moment (a headless run ends
+    // the instant its last game does), then the socket of a request still in flight is shut.
     void stop() {
-        {
-            std::lock_guard lock(mutex_);
-            stopping_ = true;
-            changed_.notify_all();
-        }
+        std::unique_lock lock(mutex_);
+        finishing_ = true;
+        changed_.notify_all();
+        changed_.wait_for(lock, std::chrono::seconds(kSecondsAtTheEnd), [&] { return done_; });
+        stopping_ = true;
+        changed_.notify_all();
         // A request that began just before the flag was set may not have its socket yet: the
         // socket is shut again until the thread is done.
-        while (true) {
-            {
-                std::unique_lock lock(mutex_);
-                if (done_) break;
-                if (client_) client_->stop();
-                changed_.wait_for(lock, std::chrono::milliseconds(20), [&] { return done_; });
-                if (done_) break;
-            }
+        while (!done_) {
+            if (client_) client_->stop();
+            changed_.wait_for(lock, std::chrono::milliseconds(20), [&] { return done_; });
         }
+        lock.unlock();
         if (thread_.joinable()) thread_.join();
     }
 
@@ -144,7 +144,7 @@ private:
     // Waits `seconds` unless the run ends first; false when it ended.
     bool pause(int seconds) {
         std::unique_lock lock(mutex_);
-        return !changed_.wait_for(lock, std::chrono::seconds(seconds), [&] { return stopping_; });
+        return !changed_.wait_for(lock, std::chrono::seconds(seconds), [&] { return stopping_ || finishing_; });
     }
 
     SubmitAnswer sendOne(const std::string& recording) {
@@ -203,8 +203,8 @@ private:
         while (true) {
             {
                 std::unique_lock lock(mutex_);
-                changed_.wait(lock, [&] { return stopping_ || pending_; });
-                if (stopping_) break;
+                changed_.wait(lock, [&] { return stopping_ || pending_ || finishing_; });
+                if (stopping_ || (finishing_ && !pending_)) break;
                 pending_ = false;
             }
             sendQueue();
@@ -220,7 +220,8 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     bool pending_ = true;  // what waits from before is sent at once
-    bool stopping_ = false;
+    bool finishing_ = false;  // the run ends: what is queued goes, then the thread
+    bool stopping_ = false;   // the run has ended: a request in flight is cut
     bool done_ = false;
     httplib::Client* client_ = nullptr;
 };
