@@ -16,9 +16,9 @@ export NODE_PATH=/usr/share/nodejs  # Debian's acorn for emscripten's optimizer
 jobs=$(( $(nproc) < 8 ? $(nproc) : 8 ))
 emcmake cmake -B build-web -DCMAKE_BUILD_TYPE=Release -DNELAVI_TESTS=OFF -DNELAVI_BENCH=OFF -DNELAVI_TOOLS=OFF >/dev/null
 cmake --build build-web -j "$jobs" --target nelavi >build-web/build.log 2>&1 || { tail -30 build-web/build.log; echo "web: the emscripten build failed" >&2; exit 1; }
-cp web/index.html build-web/index.html
+cp web/index.html web/shared-list.js build-web/
 size() { gzip -9 -c "build-web/$1" | wc -c; }
-echo "built build-web/: $(( ($(size nelavi.wasm) + $(size nelavi.js) + $(size index.html)) / 1024 )) KiB gzipped"
+echo "built build-web/: $(( ($(size nelavi.wasm) + $(size nelavi.js) + $(size index.html) + $(size shared-list.js)) / 1024 )) KiB gzipped"
 case "$mode" in
   serve)
     exec node web/serve.mjs build-web "${2:-8080}"
