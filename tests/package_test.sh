@@ -49,7 +49,7 @@ if [ -n "$lint" ]; then echo "$lint"; fail "lintian has errors or warnings"; fi
 echo "lintian $(basename "$deb"): no errors, no warnings"
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libsdl2 libpng; do
+for lib in libsdl2 libpng libcpp-httplib; do
   echo "$depends" | grep -q "$lib" || fail "the package does not depend on $lib (depends: $depends)"
 done
 root="$out/root"
