@@ -11,6 +11,7 @@ set -uo pipefail
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
 src="$root/src"
 order=(
+  server                                    # nelavi-server: the shared best list (runs the game as a child)
   program                                   # the program: main flow, start-up, calibration
   worm menu manual panic screens field      # the game's screens and loops
   store                                     # the file formats

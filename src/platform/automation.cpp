@@ -125,6 +125,7 @@ int compareReplay(const RecordingHeader& recorded, int code) {
     }
     if (recorded.version != NELAVI_VERSION)
         line += " (recorded by nelavi " + recorded.version + ", this is " NELAVI_VERSION ", which may play it otherwise)";
+    rt.replayVerdict = line;
     tellOnce(line);
     return kExitReplayDiffers;
 }
@@ -157,6 +158,7 @@ std::string loadScript(const std::string& path) {
 }
 
 void setStateWriter(StateWriter writer) { rt.stateWriter = std::move(writer); }
+void setResultReporter(ResultReporter reporter) { rt.resultReporter = std::move(reporter); }
 void setInputHook(std::function<void()> hook) { rt.hooks.input = std::move(hook); }
 
 }  // namespace plat

@@ -104,6 +104,10 @@ const OptionSpec kOptions[] = {
      [](Options& o, const std::string& a) {
          return toInt(a, 1, 10, o.watch) ? std::string() : "--watch takes a place of the best list from 1 to 10";
      }},
+    {"--result-json", nullptr, nullptr,
+     "with --replay: print the replayed result on stdout as one JSON line (whether it proves its recording, the "
+     "points, name, picture, date and tempo the replay gave, a warp or a loaded saved game), for a server that ranks it",
+     [](Options& o, const std::string&) { o.resultJson = true; return std::string(); }},
     {"--keep-replays", nullptr, nullptr,
      "headless: keep every game's recording in replays/ of the data directory, as the window always does",
      [](Options& o, const std::string&) { o.keepReplays = true; return std::string(); }},

@@ -17,6 +17,7 @@ struct Options {
     std::string wav;
     std::string record;  // write the run as a recording to this file
     std::string replay;  // run this recording and compare its outcome
+    bool resultJson = false;   // with --replay: the replayed result as one JSON line on stdout
     bool verify = false;       // replay the recordings of the best list's entries
     int watch = 0;             // play the recording of this place of the best list in the window
     bool keepReplays = false;  // headless: keep the games' recordings in replays/ as the window does

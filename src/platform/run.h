@@ -36,6 +36,11 @@ void setStateWriter(StateWriter writer);
 using OutcomeReporter = std::function<std::string()>;
 void setOutcomeReporter(OutcomeReporter reporter);
 
+// The game's result as the members of a JSON object ("\"points\": 120, ..."), for
+// --result-json; given by the program in its run.
+using ResultReporter = std::function<std::string()>;
+void setResultReporter(ResultReporter reporter);
+
 // How many times the program has tested for a waiting key.
 long long pollCount();
 

@@ -74,6 +74,42 @@ const RecordingHeader* replayed = nullptr;
 
 namespace {
 
+std::string jsonText(const std::string& text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') out += '\\';
+        if (c < 0x20 || c >= 0x7F) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\u%04x", c);
+            out += hex;
+            continue;
+        }
+        out += static_cast<char>(c);
+    }
+    return out + "\"";
+}
+
+// The replayed result as one JSON line on stdout (--result-json): what a server ranks. It says
+// what the replay gave, never what the recording claims; `proved` only when the replay ended
+// as recorded and met every recorded screen.
+void printResultJson(const RecordingHeader& recorded, int code, bool proved) {
+    int warp = 0;
+    for (const auto& [name, value] : recorded.options)
+        if (name == "--warp") warp = rt.opts.warp;
+    const Date d = getdate();
+    char date[16];
+    std::snprintf(date, sizeof date, "%04d-%02d-%02d", d.year, d.month, d.day);
+    std::string line = "{\"proved\": " + std::string(proved ? "true" : "false") + ", \"exit\": " +
+                       std::to_string(code) + ", \"version\": " + jsonText(NELAVI_VERSION) +
+                       ", \"recorded_version\": " + jsonText(recorded.version) + ", \"warp\": " +
+                       std::to_string(warp) + ", \"date\": " + jsonText(date) +
+                       ", \"outcome\": " + jsonText(currentOutcome()) + ", \"entered\": " +
+                       jsonText(lastEnteredLine()) + ", \"differs\": " + jsonText(rt.replayVerdict);
+    if (rt.resultReporter) line += ", " + rt.resultReporter();
+    std::fprintf(stdout, "%s}\n", line.c_str());
+    std::fflush(stdout);
+}
+
 // What the end of a run writes and says, whichever way it ended; the exit code.
 int finishRun(int code, const RecordingHeader& recorded) {
     nosound();
@@ -85,7 +121,11 @@ int finishRun(int code, const RecordingHeader& recorded) {
     }
     // Without a screen the replay never played (the program said so and ended): nothing to
     // compare.
-    if (!rt.opts.replay.empty() && !rt.watchEnded && rt.backend->hasDisplay()) code = compareReplay(recorded, code);
+    if (!rt.opts.replay.empty() && !rt.watchEnded && rt.backend->hasDisplay()) {
+        const int played = code;
+        code = compareReplay(recorded, code);
+        if (rt.opts.resultJson) printResultJson(recorded, played, rt.replayVerdict.empty());
+    }
     if (rt.wav && !rt.wav->finish(rt.vnow)) {
         tellOnce("cannot write " + rt.opts.wav + " (" + std::strerror(errno ? errno : EIO) + ")");
         code = kExitOutputFailed;

@@ -15,8 +15,11 @@ using namespace plat;
 
 namespace {
 
+bool loadedInRun = false;
+
 void playRound() {
     drawGameScreen();
+    if (gs.gameLoaded != 0) loadedInRun = true;
     gs.firstScreen = 0;
     if (gs.gameLoaded == 0) {
         if (gs.newGame == 1) startNewGame();
@@ -50,7 +53,10 @@ void playRound() {
 
 }  // namespace
 
+bool savedGameLoadedInRun() { return loadedInRun; }
+
 int programEntry(int, char** argv) {
+    loadedInRun = false;
     registerStateWriter();
     gs = GameState{};
     calibrateSpeed();

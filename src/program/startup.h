@@ -14,3 +14,6 @@ void initProgram();
 
 // The `state` command of the automation script.
 void registerStateWriter();
+
+// Whether a saved game was loaded in this run: its games are not played from the first picture.
+bool savedGameLoadedInRun();

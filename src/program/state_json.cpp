@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/game_state.h"
+#include "platform/cp437.h"
 #include "platform/platform.h"
 #include "program/startup.h"
 
@@ -99,9 +100,30 @@ std::string outcomeLine() {
            std::to_string(gs.wormsLeft) + ", apples " + std::to_string(gs.applesLeft) + ", name \"" +
            trimmedName() + "\"";
 }
+// The name as UTF-8 in JSON: the game holds it in code page 437.
+std::string utf8Json(const std::string& cp437) {
+    std::string utf8;
+    for (unsigned char c : cp437) utf8 += c >= 0x20 && c < 0x7F ? std::string(1, static_cast<char>(c)) : plat::cp437ToUtf8(c);
+    std::string out = "\"";
+    for (unsigned char c : utf8) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += static_cast<char>(c);
+    }
+    return out + "\"";
+}
+
+// The result a server ranks: what this run's last game gave, and whether it was played from
+// the first picture (no saved game loaded in the run).
+std::string resultMembers() {
+    return "\"points\": " + std::to_string(gs.score) + ", \"picture\": " + std::to_string(gs.level) +
+           ", \"worms\": " + std::to_string(gs.wormsLeft) + ", \"tempo\": " + std::to_string(gs.tempo) +
+           ", \"name\": " + utf8Json(trimmedName()) +
+           ", \"loaded\": " + (savedGameLoadedInRun() ? "true" : "false");
+}
 }  // namespace
 
 void registerStateWriter() {
+    plat::setResultReporter(resultMembers);
     plat::setStateWriter(stateJson);
     plat::setOutcomeReporter(outcomeLine);
 }

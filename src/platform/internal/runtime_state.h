@@ -133,12 +133,14 @@ struct Runtime {
     long long startSeconds = 0;  // the local time at start, counted as if it were UTC
     unsigned randomState = 1;
     StateWriter stateWriter;
+    ResultReporter resultReporter;
     std::unique_ptr<WavStream> wav;
     // A replay's screen checks: the last screen that was as recorded, and what the first that
     // was not is told as (empty while all were alike).
     KeptScreen lastAlikeScreen;
     int lastAlikeLine = 0;
     std::string screenDiffers;
+    std::string replayVerdict;  // the line that says how a replay went otherwise, or empty
     std::string replayDataDir;  // the data directory a replay set up from its recording, removed at the end
     bool watchEnded = false;    // the player ended the watching of a recording (ESC)
     bool quitAsked = false;       // the player closed the window
