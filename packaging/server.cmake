@@ -10,14 +10,17 @@ endif()
 
 set(NELAVI_SYSTEMD_UNITDIR lib/systemd/system CACHE PATH "Where the systemd unit is installed, under the prefix")
 set(SERVER_DIR ${CMAKE_CURRENT_SOURCE_DIR}/packaging/server)
-set(NELAVI_SERVER_EXEC "${CMAKE_INSTALL_FULL_BINDIR}/nelavi-server --listen 127.0.0.1:8090 --database /var/lib/nelavi-server/results.sqlite")
+# The game of the other package replays each recording; the list is one SQLite file in the
+# state directory.
+set(NELAVI_SERVER_EXEC "${CMAKE_INSTALL_FULL_BINDIR}/nelavi-server --listen 127.0.0.1:8090 --database sqlite:/var/lib/nelavi-server/results.sqlite --game ${CMAKE_INSTALL_PREFIX}/${NELAVI_INSTALL_GAMESDIR}/nelavi")
 configure_file(${SERVER_DIR}/nelavi-server.service ${CMAKE_CURRENT_BINARY_DIR}/nelavi-server.service @ONLY)
 
 set(SERVER_MAN_PAGE ${CMAKE_CURRENT_BINARY_DIR}/nelavi-server.8)
 add_custom_command(OUTPUT ${SERVER_MAN_PAGE}.gz
-                   COMMAND ${CMAKE_COMMAND} -E copy ${SERVER_DIR}/nelavi-server.8 ${SERVER_MAN_PAGE}
+                   COMMAND ${CMAKE_COMMAND} -DSERVER=$<TARGET_FILE:nelavi-server> -DVERSION=${PROJECT_VERSION}
+                           -DOUTPUT=${SERVER_MAN_PAGE} -P ${SERVER_DIR}/man.cmake
                    COMMAND gzip -9nf ${SERVER_MAN_PAGE}
-                   DEPENDS ${SERVER_DIR}/nelavi-server.8 COMMENT "The server's manual page")
+                   DEPENDS nelavi-server ${SERVER_DIR}/man.cmake COMMENT "The server's manual page from its --help")
 set(SERVER_CHANGELOG ${CMAKE_CURRENT_BINARY_DIR}/server-changelog/changelog)
 add_custom_command(OUTPUT ${SERVER_CHANGELOG}.gz
                    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/server-changelog
@@ -38,6 +41,8 @@ install(FILES packaging/copyright ${SERVER_CHANGELOG}.gz docs/server.md
 list(APPEND CPACK_COMPONENTS_ALL server)
 set(CPACK_DEBIAN_SERVER_PACKAGE_NAME nelavi-server)
 set(CPACK_DEBIAN_SERVER_PACKAGE_SECTION net)
+# The server replays each recording with the game's own program, of the very same version.
+set(CPACK_DEBIAN_SERVER_PACKAGE_DEPENDS "nelavi (= ${PROJECT_VERSION})")
 set(CPACK_DEBIAN_SERVER_DESCRIPTION
 "server of a shared best list for Nelavi, proved by replays
 nelavi-server keeps a best list of the game Nelavi shared by many machines.

@@ -5,9 +5,15 @@
 // that answers as the test says, and one that takes connections and never answers.
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
 
 #include <algorithm>
 #include <atomic>
@@ -126,6 +132,61 @@ private:
     std::vector<int> held_;
     std::thread thread_;
 };
+
+#ifdef NELAVI_SERVER_EXECUTABLE
+// The project's own server of the shared list, started for the test on a free loopback port
+// with a SQLite file of the test's, replaying with the game built beside it; stopped by SIGTERM.
+class RealServer {
+public:
+    explicit RealServer(const std::string& dir) {
+        const std::string portFile = dir + "/port";
+        std::vector<std::string> args = {NELAVI_SERVER_EXECUTABLE, "--listen", "127.0.0.1:0", "--port-file", portFile,
+                                         "--database", "sqlite:" + dir + "/results.db", "--game", NELAVI_EXECUTABLE,
+                                         "--work-dir", dir, "--rate", "0", "--replay-memory", "0"};
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, (dir + "/server.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        // Listening once it has written its port: at most 30 s, in steps of 20 ms.
+        for (int i = 0; i < 1500 && pid_ > 0 && port_.empty(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            const std::string p = test::readFile(portFile);
+            if (!p.empty() && p.back() == '\n') port_ = p.substr(0, p.size() - 1);
+            else if (!p.empty() && p.find_first_not_of("0123456789") == std::string::npos) port_ = p;
+        }
+        log_ = dir + "/server.log";
+    }
+    ~RealServer() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGTERM);
+        int status = 0;
+        for (int i = 0; i < 500 && ::waitpid(pid_, &status, WNOHANG) == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (::waitpid(pid_, &status, WNOHANG) == 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, &status, 0);
+        }
+    }
+    bool up() const { return !port_.empty(); }
+    std::string url() const { return "http://127.0.0.1:" + port_; }
+    std::string log() const { return test::readFile(log_); }
+    std::string get(const std::string& path) const {
+        httplib::Client c("127.0.0.1", std::stoi(port_));
+        c.set_read_timeout(30, 0);
+        auto r = c.Get(path.c_str());
+        return r ? r->body : "";
+    }
+
+private:
+    pid_t pid_ = -1;
+    std::string port_, log_;
+};
+#endif
 
 // A loopback address where nothing listens: a port that was just free.
 std::string unreachableUrl() {
@@ -469,3 +530,44 @@ TEST(SharedList, OnlyAServerNamedSendsAndTheSettingsNameItForTheWindow) {
     EXPECT_EQ(test::readFile(dir + "/nelavi/settings"), "server http://127.0.0.1:8090\nvolume 70\n");
     unsetenv("XDG_CONFIG_HOME");
 }
+
+#ifdef NELAVI_SERVER_EXECUTABLE
+// The game and the project's own server: a result queued while the server is away goes at the
+// next start and is ranked by its replay; a game begun at picture 3 is refused with the
+// server's reason and leaves the queue; the same recording again is the same entry.
+TEST(SharedList, TheRealServerRanksWhatWaitedAndRefusesAGameNotFromTheStart) {
+    const std::string dir = test::freshDir("real");
+    test::writeFile(dir + "/besten.dat", negativeList());
+    testing::internal::CaptureStderr();
+    test::runGame(dir, "idle\nkey n\n", {"--keep-replays", "--name", "Anna", "--server", unreachableUrl()});
+    const std::string away = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(filesIn(dir + "/outbox"), std::vector<std::string>{"0-Anna-1990-01-01.rec"}) << away;
+
+    const std::string serverDir = test::freshDir("real-server");
+    RealServer server(serverDir);
+    ASSERT_TRUE(server.up()) << server.log();
+    const Played next = gameEnteringNothing(dir, server.url());
+    EXPECT_EQ(filesIn(dir + "/outbox"), std::vector<std::string>{}) << next.err << server.log();
+    EXPECT_NE(next.err.find("0-Anna-1990-01-01.rec: entered the shared best list: place 1, 0 points by Anna, picture 1"),
+              std::string::npos)
+        << next.err;
+    const std::string list = server.get("/api/v1/results?period=all&limit=10");
+    EXPECT_NE(list.find("\"name\":\"Anna\""), std::string::npos) << list;
+    EXPECT_NE(server.get("/api/v1/results/1/recording").find("# option --name Anna"), std::string::npos);
+
+    // The same recording once more: the server's entry of before, exit code 0.
+    const Submitted again = submit({"--submit", dir + "/replays/0-Anna-1990-01-01.rec", "--server", server.url()});
+    EXPECT_EQ(again.code, plat::kExitOk) << again.out << again.err;
+    EXPECT_NE(again.out.find("was already in the shared best list: place 1, 0 points by Anna"), std::string::npos)
+        << again.out;
+
+    // A game begun at picture 3 proves itself, but is not ranked with games from the start.
+    const Played warped = twoGames("real-warped", {"--server", unreachableUrl()});
+    ASSERT_EQ(filesIn(warped.dir + "/outbox").size(), 2u) << warped.err;
+    const Submitted refused = submit({"--submit", "--server", server.url(), "--data", warped.dir});
+    EXPECT_EQ(refused.code, plat::kExitNotSent) << refused.out << refused.err;
+    EXPECT_EQ(countOf(refused.out, "refused by the shared best list: "), 2) << refused.out << server.log();
+    EXPECT_NE(refused.out.find("picture 1"), std::string::npos) << refused.out;  // the server's reason
+    EXPECT_EQ(filesIn(warped.dir + "/outbox"), std::vector<std::string>{});
+}
+#endif
