@@ -10,7 +10,8 @@ set -euo pipefail
 packages=(cmake g++ make pkg-config libsdl2-dev libx11-dev libpng-dev libgtest-dev libbenchmark-dev
           libcpp-httplib-dev nlohmann-json3-dev)
 case "${1:-}" in
-  --test) packages+=(xvfb openbox xdotool imagemagick x11-utils clang dpkg-dev appstream lintian pulseaudio pulseaudio-utils) ;;
+  --test) packages+=(xvfb openbox xdotool imagemagick x11-utils clang dpkg-dev appstream lintian pulseaudio pulseaudio-utils
+                  systemd) ;;  # systemd-analyze checks the server's unit
   --fonts) packages+=(python3 hershey-fonts-data console-setup-linux xfonts-75dpi pcf2bdf  # tools/gen_fonts.py
                       tesseract-ocr tesseract-ocr-deu imagemagick) ;;  # tools/measure-ocr.sh
   --web)
