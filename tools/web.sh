@@ -27,12 +27,14 @@ case "$mode" in
     shift
     # The headless backend's picture of the help window, to compare the canvas with.
     cmake --preset release >/dev/null
-    cmake --build --preset release --target nelavi -j "$jobs" >/dev/null
+    cmake --build --preset release --target nelavi nelavi-server -j "$jobs" >/dev/null
     shots=$(mktemp -d)
     trap 'rm -rf "$shots"' EXIT
     printf 'polls 20\nkey F1\nidle\nshot help.png\n' >"$shots/s.txt"
     build/nelavi --headless --name Web --script "$shots/s.txt" --shots "$shots" --data "$shots" >/dev/null || true
     [ -s "$shots/help.png" ] || { echo "web: the headless backend wrote no picture of the help window" >&2; exit 1; }
-    node web/test/browser_test.mjs build-web "$shots/help.png" "$@"
+    # The shared best list's server serves the page in one case, replaying with the game.
+    NELAVI_SERVER="$PWD/build/nelavi-server" NELAVI_GAME="$PWD/build/nelavi" \
+      node web/test/browser_test.mjs build-web "$shots/help.png" "$@"
     ;;
 esac
