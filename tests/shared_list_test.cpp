@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -435,6 +436,23 @@ TEST(SharedList, WhatCouldNotBeSentWaitsAndIsSentAtTheNextStartOrBySubmit) {
     const Submitted empty = submit({"--submit", "--server", server.url(), "--data", away.dir});
     EXPECT_EQ(empty.code, plat::kExitOk);
     EXPECT_EQ(empty.out, "no result waits in " + away.dir + "/outbox\n");
+    // The queue holds what the game wrote: a link planted there is not followed (nothing of
+    // the player's other files goes to a server) and a FIFO holds nothing up.
+    test::writeFile(away.dir + "/secret.txt", "not a recording");
+    fs::create_symlink(away.dir + "/secret.txt", away.dir + "/outbox/planted.rec");
+    const size_t before = server.bodies().size();
+    const Submitted planted = submit({"--submit", "--server", server.url(), "--data", away.dir});
+    EXPECT_EQ(planted.code, plat::kExitNotSent);
+    EXPECT_NE(planted.out.find("planted.rec: not sent, a link, not a recording the game queued"), std::string::npos)
+        << planted.out;
+    EXPECT_EQ(server.bodies().size(), before);
+    fs::remove(away.dir + "/outbox/planted.rec");
+    ASSERT_EQ(::mkfifo((away.dir + "/outbox/fifo.rec").c_str(), 0644), 0);
+    const Submitted fifo = submit({"--submit", "--server", server.url(), "--data", away.dir});
+    EXPECT_NE(fifo.out.find("fifo.rec: not sent, not a regular file"), std::string::npos) << fifo.out;
+    const Submitted givenFifo = submit({"--submit", away.dir + "/outbox/fifo.rec", "--server", server.url()});
+    EXPECT_EQ(givenFifo.code, plat::kExitUsage);
+    fs::remove(away.dir + "/outbox/fifo.rec");
     // A file that cannot be read is a bad command line.
     const Submitted missing = submit({"--submit", away.dir + "/nothing.rec", "--server", server.url()});
     EXPECT_EQ(missing.code, plat::kExitUsage);

@@ -4,6 +4,7 @@
 // without one, or with one that never answers; the end of the run cuts a request in flight, and
 // its file waits for the next start.
 #include <httplib.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,24 +44,38 @@ void say(const std::string& line) {
     std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
-// The recording to send, or why not: it is gone, cannot be read, or is larger than the server
-// takes (`tooLarge`).
-std::string readRecording(const std::string& path, std::string& text, bool& gone, bool& tooLarge) {
+// The recording to send, or why not: it is gone, cannot be read, is no regular file (a FIFO
+// would hold the sender), or is larger than the server takes (`tooLarge`). A file of the queue
+// is never followed through a link: outbox/ holds what the game wrote there, and a link
+// planted in it must not send some other file of the player's to a server.
+std::string readRecording(const std::string& path, bool followLinks, std::string& text, bool& gone, bool& tooLarge) {
     gone = tooLarge = false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW));
+    if (fd < 0) {
         gone = errno == ENOENT;
-        return std::strerror(errno ? errno : ENOENT);
+        return errno == ELOOP ? "a link, not a recording the game queued" : std::strerror(errno);
     }
-    text.assign(kLargestRecording + 1, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    if (in.bad()) return std::strerror(errno ? errno : EIO);
-    text.resize(static_cast<size_t>(in.gcount()));
-    if (text.size() > kLargestRecording) {
-        tooLarge = true;
-        return "larger than the 1 MiB the shared best list takes";
+    struct stat st{};
+    std::string why;
+    if (::fstat(fd, &st) != 0) why = std::strerror(errno);
+    else if (!S_ISREG(st.st_mode)) why = "not a regular file";
+    else if (st.st_size > static_cast<off_t>(kLargestRecording)) why = "larger than the 1 MiB the shared best list takes";
+    text.clear();
+    char buf[65536];
+    while (why.empty()) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            why = std::strerror(errno);
+            break;
+        }
+        text.append(buf, static_cast<size_t>(n));
+        if (text.size() > kLargestRecording) why = "larger than the 1 MiB the shared best list takes";
     }
-    return "";
+    ::close(fd);
+    tooLarge = why.rfind("larger", 0) == 0;
+    return why;
 }
 
 void configure(httplib::Client& client) {
@@ -168,7 +183,7 @@ private:
             const std::string path = outbox_ + "/" + name;
             std::string recording;
             bool gone = false, tooLarge = false;
-            if (const std::string why = readRecording(path, recording, gone, tooLarge); !why.empty()) {
+            if (const std::string why = readRecording(path, false, recording, gone, tooLarge); !why.empty()) {
                 if (gone) continue;  // sent by another game sharing the directory
                 say(printable(name) + ": not sent, " + printable(why));
                 if (tooLarge) ::unlink(path.c_str());
@@ -269,10 +284,10 @@ int submitCommand() {
         return kExitUsage;
     }
     // Sends one file and prints its answer; empty, or why it was not sent.
-    auto sendPath = [&](const std::string& path, const std::string& shown, SubmitAnswer& a, bool& tooLarge) {
+    auto sendPath = [&](const std::string& path, bool followLinks, const std::string& shown, SubmitAnswer& a, bool& tooLarge) {
         std::string recording;
         bool gone = false;
-        if (std::string whyNot = readRecording(path, recording, gone, tooLarge); !whyNot.empty()) return whyNot;
+        if (std::string whyNot = readRecording(path, followLinks, recording, gone, tooLarge); !whyNot.empty()) return whyNot;
         httplib::Client client(hostOf(address), address.port);
         configure(client);
         a = post(client, address, recording);
@@ -282,7 +297,7 @@ int submitCommand() {
     if (!rt.opts.submitFile.empty()) {
         SubmitAnswer a;
         bool tooLarge = false;
-        if (const std::string whyNot = sendPath(rt.opts.submitFile, rt.opts.submitFile, a, tooLarge); !whyNot.empty()) {
+        if (const std::string whyNot = sendPath(rt.opts.submitFile, true, rt.opts.submitFile, a, tooLarge); !whyNot.empty()) {
             std::cerr << "nelavi: cannot send " << printable(rt.opts.submitFile) << " (" << printable(whyNot) << ")\n";
             return kExitUsage;
         }
@@ -305,7 +320,7 @@ int submitCommand() {
         }
         SubmitAnswer a;
         bool tooLarge = false;
-        if (const std::string whyNot = sendPath(path, name, a, tooLarge); !whyNot.empty()) {
+        if (const std::string whyNot = sendPath(path, false, name, a, tooLarge); !whyNot.empty()) {
             std::cout << printable(name) << ": not sent, " << printable(whyNot) << "\n";
             if (tooLarge) ::unlink(path.c_str());  // never taken: the kept recording stays in replays/
             ++notTaken;
