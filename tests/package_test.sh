@@ -25,7 +25,7 @@ cmake --build "$build" --target nelavi -j8 >"$out/build.log" 2>&1 || { tail -30 
 cmake --install "$build" --prefix "$out/prefix" >"$out/install.log" 2>&1 \
   || { tail -30 "$out/install.log"; fail "cmake --install after building only nelavi"; }
 id=game.nelavi.nelavi
-expected=(games/nelavi share/applications/$id.desktop share/metainfo/$id.metainfo.xml
+expected=(games/nelavi lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/nelavi/nelavi-http.so share/applications/$id.desktop share/metainfo/$id.metainfo.xml
           share/man/man6/nelavi.6.gz share/doc/nelavi/README.md share/doc/nelavi/copyright
           share/doc/nelavi/changelog.gz)
 for size in 16 24 32 48 64 128 256 512; do expected+=(share/icons/hicolor/${size}x$size/apps/$id.png); done

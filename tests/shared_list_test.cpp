@@ -589,3 +589,32 @@ TEST(SharedList, TheRealServerRanksWhatWaitedAndRefusesAGameNotFromTheStart) {
     EXPECT_EQ(filesIn(warped.dir + "/outbox"), std::vector<std::string>{});
 }
 #endif
+
+// The HTTP client and what it brings (OpenSSL, zlib, brotli) are loaded only when a result is
+// sent: a start, a headless game and a replay load none of it, so no run pays for it.
+TEST(SharedList, OnlySendingLoadsTheHttpClient) {
+    const std::string dir = test::freshDir("loaded");
+    auto loaded = [&](const std::string& args) {
+        const std::string command = "cd '" + dir + "' && LD_DEBUG=files '" NELAVI_EXECUTABLE "' " + args + " 2>&1 >/dev/null";
+        std::string out;
+        if (FILE* p = ::popen(command.c_str(), "r")) {
+            char buf[4096];
+            for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+            ::pclose(p);
+        }
+        return out;
+    };
+    test::writeFile(dir + "/s.txt", "idle\nkey n\n");
+    test::writeFile(dir + "/besten.dat", negativeList());
+    for (const std::string args : {"--version", "--headless --script s.txt --data . --shots . --keep-replays --name Anna"}) {
+        const std::string files = loaded(args);
+        EXPECT_NE(files.find("libc.so"), std::string::npos) << args << ": LD_DEBUG said nothing";
+        EXPECT_EQ(files.find("nelavi-http.so"), std::string::npos) << args;
+        EXPECT_EQ(files.find("libssl"), std::string::npos) << args;
+    }
+    std::map<std::string, int> seen;
+    AnsweringServer server([&](const std::string& body) { return stored(body, seen); });
+    const std::string sent = loaded("--submit replays/0-Anna-1990-01-01.rec --server " + server.url());
+    EXPECT_NE(sent.find("nelavi-http.so"), std::string::npos) << sent.substr(0, 2000);
+    EXPECT_EQ(server.bodies().size(), 1u);
+}

@@ -3,7 +3,7 @@
 // and stderr: the game never waits for it, its clock and screens are the same with a server,
 // without one, or with one that never answers; the end of the run cuts a request in flight, and
 // its file waits for the next start.
-#include <httplib.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,8 +18,10 @@
 #include <mutex>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "platform/drives.h"
+#include "platform/internal/http_module.h"
 #include "platform/internal/runtime_state.h"
 #include "platform/internal/shared_list.h"
 #include "platform/messages.h"
@@ -78,42 +80,29 @@ std::string readRecording(const std::string& path, bool followLinks, std::string
     return why;
 }
 
-void configure(httplib::Client& client) {
-    client.set_connection_timeout(kConnectSeconds, 0);
-    client.set_read_timeout(kReadSeconds, 0);
-    client.set_write_timeout(kWriteSeconds, 0);
-    client.set_keep_alive(false);
-    client.set_follow_location(false);
+// A client of the server, from the module; null with `why`.
+void* openClient(const ServerAddress& a, std::string& why) {
+    const HttpModule* http = httpModule(why);
+    if (!http) return nullptr;
+    void* client = http->open(a.host.c_str(), a.port, kConnectSeconds, kReadSeconds, kWriteSeconds);
+    if (!client) why = "no client for " + a.host;
+    return client;
 }
 
-SubmitAnswer post(httplib::Client& client, const ServerAddress& address, const std::string& recording) {
-    std::string body;
-    bool tooLong = false;
-    httplib::Request req;
-    req.method = "POST";
-    req.path = address.prefix + "/api/v1/results";
-    req.headers = {{"Content-Type", "application/octet-stream"}, {"Accept", "application/json"}};
-    req.body = recording;
-    // The answer is read only so far as a person could want it.
-    req.content_receiver = [&](const char* data, size_t size, uint64_t, uint64_t) {
-        if (body.size() + size > kLargestAnswer) {
-            tooLong = true;
-            return false;
-        }
-        body.append(data, size);
-        return true;
-    };
-    httplib::Response res;
-    httplib::Error error = httplib::Error::Success;
-    if (!client.send(req, res, error)) {
-        if (tooLong) return interpretAnswer(0, "", "", "its answer is longer than an answer can be");
-        return interpretAnswer(0, "", "", error == httplib::Error::Read ? "no answer within " + std::to_string(kReadSeconds) + " s"
-                                                                        : httplib::to_string(error));
+SubmitAnswer post(void* client, const ServerAddress& address, const std::string& recording) {
+    std::string why;
+    const HttpModule* http = httpModule(why);
+    std::string body(kLargestAnswer, '\0');
+    NelaviHttpAnswer answer{};
+    const std::string path = address.prefix + "/api/v1/results";
+    http->post(client, path.c_str(), recording.data(), recording.size(), body.data(), body.size(), &answer);
+    if (answer.status == 0) {
+        const std::string error = answer.error;
+        return interpretAnswer(0, "", "", error == "no answer in time" ? "no answer within " + std::to_string(kReadSeconds) + " s" : error);
     }
-    return interpretAnswer(res.status, body, res.get_header_value("Retry-After"), "");
+    body.resize(answer.bodySize);
+    return interpretAnswer(answer.status, body, answer.retryAfter, "");
 }
-
-std::string hostOf(const ServerAddress& a) { return a.host.find(':') != std::string::npos ? "[" + a.host + "]" : a.host; }
 
 }  // namespace
 
@@ -143,7 +132,8 @@ public:
         // A request that began just before the flag was set may not have its socket yet: the
         // socket is shut again until the thread is done.
         while (!done_) {
-            if (client_) client_->stop();
+            std::string why;
+            if (client_) httpModule(why)->stop(client_);
             changed_.wait_for(lock, std::chrono::milliseconds(20), [&] { return done_; });
         }
         lock.unlock();
@@ -163,16 +153,21 @@ private:
     }
 
     SubmitAnswer sendOne(const std::string& recording) {
-        httplib::Client client(hostOf(address_), address_.port);
-        configure(client);
+        std::string why;
+        void* client = openClient(address_, why);
+        if (!client) return interpretAnswer(0, "", "", why);
         {
             std::lock_guard lock(mutex_);
-            if (stopping_) return {};
-            client_ = &client;
+            if (stopping_) {
+                httpModule(why)->close(client);
+                return {};
+            }
+            client_ = client;
         }
         SubmitAnswer a = post(client, address_, recording);
         std::lock_guard lock(mutex_);
         client_ = nullptr;
+        httpModule(why)->close(client);
         return a;
     }
 
@@ -238,8 +233,54 @@ private:
     bool finishing_ = false;  // the run ends: what is queued goes, then the thread
     bool stopping_ = false;   // the run has ended: a request in flight is cut
     bool done_ = false;
-    httplib::Client* client_ = nullptr;
+    void* client_ = nullptr;  // the module's client of the request in flight
 };
+
+const HttpModule* httpModule(std::string& why) {
+    static std::once_flag once;
+    static HttpModule module{};
+    static bool loaded = false;
+    static std::string whyNot;
+    std::call_once(once, [] {
+        // Beside the program (the build tree, and its tests one folder below), else where the
+        // installation puts it, seen from the program's folder and as installed.
+        std::vector<std::string> places;
+        char self[4096];
+        const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+        if (n > 0) {
+            std::string dir(self, static_cast<size_t>(n));
+            dir.resize(dir.rfind('/'));
+            places = {dir, dir.substr(0, dir.rfind('/')), dir + "/" NELAVI_MODULE_FROM_PROGRAM};
+        }
+        places.push_back(NELAVI_MODULE_DIR);
+        std::string tried;
+        for (const std::string& place : places) {
+            const std::string path = place + "/nelavi-http.so";
+            if (::access(path.c_str(), R_OK) != 0) continue;
+            void* lib = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+            if (!lib) {
+                const char* e = ::dlerror();
+                whyNot = "cannot open " + path + " (" + (e ? e : "?") + ")";
+                return;
+            }
+            auto build = reinterpret_cast<decltype(&nelavi_http_build)>(::dlsym(lib, "nelavi_http_build"));
+            module.open = reinterpret_cast<decltype(&nelavi_http_open)>(::dlsym(lib, "nelavi_http_open"));
+            module.post = reinterpret_cast<decltype(&nelavi_http_post)>(::dlsym(lib, "nelavi_http_post"));
+            module.stop = reinterpret_cast<decltype(&nelavi_http_stop)>(::dlsym(lib, "nelavi_http_stop"));
+            module.close = reinterpret_cast<decltype(&nelavi_http_close)>(::dlsym(lib, "nelavi_http_close"));
+            if (!build || !module.open || !module.post || !module.stop || !module.close ||
+                std::strcmp(build(), NELAVI_VERSION) != 0) {
+                whyNot = path + " is not the HTTP module of nelavi " NELAVI_VERSION;
+                return;
+            }
+            loaded = true;
+            return;
+        }
+        whyNot = "no nelavi-http.so beside the program or in " NELAVI_MODULE_DIR;
+    });
+    if (!loaded) why = whyNot;
+    return loaded ? &module : nullptr;
+}
 
 void startSending() {
     if (rt.opts.server.empty() || rt.sender) return;
@@ -288,9 +329,14 @@ int submitCommand() {
         std::string recording;
         bool gone = false;
         if (std::string whyNot = readRecording(path, followLinks, recording, gone, tooLarge); !whyNot.empty()) return whyNot;
-        httplib::Client client(hostOf(address), address.port);
-        configure(client);
-        a = post(client, address, recording);
+        std::string whyNot;
+        void* client = openClient(address, whyNot);
+        if (!client) {
+            a = interpretAnswer(0, "", "", whyNot);
+        } else {
+            a = post(client, address, recording);
+            httpModule(whyNot)->close(client);
+        }
         std::cout << printable(shown) << ": " << a.line << "\n" << std::flush;
         return std::string();
     };
