@@ -253,7 +253,6 @@ const HttpModule* httpModule(std::string& why) {
             places = {dir, dir.substr(0, dir.rfind('/')), dir + "/" NELAVI_MODULE_FROM_PROGRAM};
         }
         places.push_back(NELAVI_MODULE_DIR);
-        std::string tried;
         for (const std::string& place : places) {
             const std::string path = place + "/nelavi-http.so";
             if (::access(path.c_str(), R_OK) != 0) continue;
