@@ -307,3 +307,34 @@ TEST(Executable, ASettingsFileThatIsAFifoDoesNotBlockTheStart) {
     EXPECT_NE(r.err.find("settings"), std::string::npos) << r.err;
     EXPECT_EQ(fs::status(config + "/nelavi/settings").type(), fs::file_type::fifo);
 }
+
+// What a server ranks: the result the replay gave, as one JSON line, and whether it proves
+// its recording; a warp or a loaded saved game is said, so that such a game is not ranked
+// with games played from picture 1.
+TEST(Executable, AReplayWithResultJsonPrintsTheResultTheReplayGaveAsOneLine) {
+    const std::string dir = workDir("exe-result-json");
+    const std::string fixtures = std::string(NELAVI_SOURCE_DIR) + "/tests/fixtures/recordings/";
+    std::string claimsMore = test::readFile(fixtures + "full-game.rec");
+    claimsMore.replace(claimsMore.find("# outcome score 2554"), 20, "# outcome score 9999");
+    test::writeFile(dir + "/../claims-more.rec", claimsMore);
+    struct Case {
+        std::string file;
+        int code;
+        std::vector<std::string> parts;  // pieces of the line
+    } cases[] = {
+        {fixtures + "full-game.rec", 0,
+         {"{\"proved\": true, \"exit\": 0, \"version\": \"0.1.0\", \"recorded_version\": \"0.1.0\", \"warp\": 0, \"date\": \"1991-06-15\"",
+          "\"differs\": \"\"", "\"points\": 2554, \"picture\": 10, \"worms\": 1, \"tempo\": 3, \"name\": \" Tester\", \"loaded\": false}"}},
+        {fixtures + "lost-at-picture-3.rec", 0, {"\"proved\": true", "\"warp\": 3", "\"picture\": 3", "\"loaded\": false"}},
+        {fixtures + "menu-manual-save-load.rec", 0, {"\"proved\": true", "\"warp\": 6", "\"loaded\": true"}},
+        // The claim is not the result: the points are the replay's, and it does not prove.
+        {dir + "/../claims-more.rec", 5, {"\"proved\": false", "\"differs\": \"the replay of ", "recorded score 9999"}},
+    };
+    for (const auto& k : cases) {
+        Outcome r = runExecutable({"--headless", "--replay", k.file, "--result-json"}, dir);
+        EXPECT_EQ(r.code, k.code) << k.file << "\n" << r.err;
+        EXPECT_EQ(lines(r.out), 1) << r.out;
+        for (const auto& part : k.parts) EXPECT_NE(r.out.find(part), std::string::npos) << k.file << ": " << part << "\n" << r.out;
+        EXPECT_EQ(r.out.find("\"points\": 9999"), std::string::npos) << "the points claimed reached the result";
+    }
+}

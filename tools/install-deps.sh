@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
 # Installs from Debian's archive what building and playing Nelavi need, and with --test what
 # the tests need as well (a virtual X server and xdotool for the window test, appstreamcli and
-# lintian for the package test, a PulseAudio server and its tools for the sound test); with
+# lintian for the package test, a PulseAudio server and its tools for the sound test, PostgreSQL
+# for the server's tests); with
 # --web what the browser build and its test need (emscripten, chromium, and playwright-core
 # from npm into web/test). Only missing packages
 # are installed; apt-get runs through sudo when not root.
 set -euo pipefail
 
 packages=(cmake g++ make pkg-config libsdl2-dev libx11-dev libpng-dev libgtest-dev libbenchmark-dev
-          libcpp-httplib-dev nlohmann-json3-dev)
+          libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev libpqxx-dev libssl-dev)  # nelavi-server
 case "${1:-}" in
   --test) packages+=(xvfb openbox xdotool imagemagick x11-utils clang dpkg-dev appstream lintian pulseaudio pulseaudio-utils
-                  systemd) ;;  # systemd-analyze checks the server's unit
+                    postgresql  # the server's tests start a PostgreSQL cluster of their own
+                    systemd) ;;  # systemd-analyze checks the server's unit
   --fonts) packages+=(python3 hershey-fonts-data console-setup-linux xfonts-75dpi pcf2bdf  # tools/gen_fonts.py
                       tesseract-ocr tesseract-ocr-deu imagemagick) ;;  # tools/measure-ocr.sh
   --web)

@@ -5,7 +5,10 @@
 # warnings as errors, each run for a while (FUZZ_SECONDS, default 10). `tools/test.sh clang`
 # builds and runs the whole suite with clang as well (left out of the default run to keep it
 # short); `web` builds the browser build with emscripten and plays it in headless chromium
-# (tools/web.sh test); `tools/test.sh release` (or debug, fuzz, web) runs one stage.
+# (tools/web.sh test); `tools/test.sh release` (or debug, fuzz, web) runs one stage. The
+# server's tests (CTest label "server": nelavi-server over loopback against SQLite and a
+# PostgreSQL cluster they start themselves) run in the release and debug stages;
+# `tools/test.sh server` runs only them, optimised.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh --test
@@ -13,8 +16,17 @@ stages=("$@")
 [ $# -eq 0 ] && stages=(release debug fuzz web)
 for stage in "${stages[@]}"; do
   echo "== $stage"
+  if [ "$stage" = server ]; then
+    cmake --preset release >/dev/null
+    cmake --build --preset release -j "$(nproc)" --target nelavi_server_tests
+    ctest --preset release -j "$(nproc)" -L server
+    continue
+  fi
   if [ "$stage" = web ]; then
     tools/web.sh test
+    # Watching from the server's page: the server serves the browser build under /play/.
+    cmake --build --preset release -j "$(nproc)" --target nelavi nelavi-server >/dev/null
+    node tests/server/watch_test.mjs build-web build/nelavi-server build/nelavi
     continue
   fi
   cmake --preset "$stage" >/dev/null

@@ -75,8 +75,10 @@ document.addEventListener('click', async (event) => {
 
 }  // namespace
 
-std::string bestListPage(const std::vector<PageSection>& sections, bool watchable) {
+std::string bestListPage(const std::vector<PageSection>& sections, bool watchable, bool hundred) {
     std::string out = kHead;
+    out += hundred ? "<p><a href=\"/\">die besten 10</a> · die besten 100</p>\n"
+                   : "<p>die besten 10 · <a href=\"/?n=100\">die besten 100</a></p>\n";
     for (const auto& s : sections) {
         out += "<h2>" + htmlEscaped(s.title) + "</h2>\n";
         if (s.entries.empty()) {

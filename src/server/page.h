@@ -18,7 +18,8 @@ struct PageSection {
 };
 
 // `watchable`: whether the browser build is served, so that "ansehen" can play a recording.
-std::string bestListPage(const std::vector<PageSection>& sections, bool watchable);
+// `hundred`: the page shows the best 100 of each list (it links to the other view).
+std::string bestListPage(const std::vector<PageSection>& sections, bool watchable, bool hundred = false);
 
 // The start of the day and of the month of `nowUtc` (YYYY-MM-DDTHH:MM:SSZ), in the same format.
 std::string startOfDay(const std::string& nowUtc);

@@ -2,6 +2,8 @@
 
 #include <httplib.h>
 #include <signal.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -86,7 +88,23 @@ std::string clientAddress(const httplib::Request& req, bool behindProxy) {
     return req.remote_addr;
 }
 
-httplib::Server* running = nullptr;
+// Debian's cpp-httplib is built with a listen backlog of 5: under 200 clients connecting at
+// once, connections beyond it are refused. Listening again on the same socket raises the
+// backlog (Linux takes a second listen() as that); the socket is found by its port.
+void raiseBacklog(int port) {
+    for (int fd = 3; fd < 1024; ++fd) {
+        int listening = 0;
+        socklen_t length = sizeof listening;
+        if (::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &length) != 0 || !listening) continue;
+        sockaddr_storage address{};
+        socklen_t size = sizeof address;
+        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) continue;
+        const int bound = address.ss_family == AF_INET   ? ntohs(reinterpret_cast<sockaddr_in*>(&address)->sin_port)
+                          : address.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6*>(&address)->sin6_port)
+                                                          : -1;
+        if (bound == port) ::listen(fd, SOMAXCONN);
+    }
+}
 
 }  // namespace
 
@@ -230,12 +248,16 @@ int serve(const ServerOptions& o) {
         res.set_header("Content-Disposition", "attachment; filename=\"nelavi-" + std::to_string(id) + ".rec\"");
         res.set_content(*rec, "text/plain; charset=utf-8");
     });
-    svr.Get("/", [&](const httplib::Request&, httplib::Response& res) {
+    // The best 10 of today and this month and the best 100 of all time; /?n=100 the best 100 of each.
+    svr.Get("/", [&](const httplib::Request& req, httplib::Response& res) {
         const std::string now = utcNow();
-        std::vector<PageSection> sections = {{"Heute", storage->best(startOfDay(now), 10)},
-                                             {"Dieser Monat", storage->best(startOfMonth(now), 10)},
-                                             {"Aller Zeiten", storage->best("", 100)}};
-        res.set_content(bestListPage(sections, !o.web.empty()), "text/html; charset=utf-8");
+        const bool hundred = req.get_param_value("n") == "100";
+        const int recent = hundred ? 100 : 10;
+        const std::string best = hundred ? ": die besten 100" : ": die besten 10";
+        std::vector<PageSection> sections = {{"Heute" + best, storage->best(startOfDay(now), recent)},
+                                             {"Dieser Monat" + best, storage->best(startOfMonth(now), recent)},
+                                             {"Aller Zeiten: die besten 100", storage->best("", 100)}};
+        res.set_content(bestListPage(sections, !o.web.empty(), hundred), "text/html; charset=utf-8");
     });
     svr.Get("/healthz", [&](const httplib::Request&, httplib::Response& res) {
         if (storage->healthy()) {
@@ -254,6 +276,9 @@ int serve(const ServerOptions& o) {
             std::fprintf(stderr, "nelavi-server: cannot serve the browser build: %s is no directory\n", o.web.c_str());
             return 1;
         }
+        // WebAssembly is compiled as it streams in only when it comes as application/wasm.
+        svr.set_file_extension_and_mimetype_mapping("wasm", "application/wasm");
+        svr.set_file_extension_and_mimetype_mapping("js", "text/javascript");
         svr.Get("/play", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/play/"); });
     }
 
@@ -264,6 +289,7 @@ int serve(const ServerOptions& o) {
         std::fprintf(stderr, "nelavi-server: cannot listen on %s:%d (%s)\n", o.host.c_str(), o.port, std::strerror(errno));
         return 1;
     }
+    raiseBacklog(port);
     if (!o.portFile.empty()) {
         const std::string tmp = o.portFile + ".tmp";
         std::ofstream(tmp) << port << "\n";
@@ -280,7 +306,6 @@ int serve(const ServerOptions& o) {
     sigaddset(&stop, SIGINT);
     pthread_sigmask(SIG_BLOCK, &stop, nullptr);
     ::signal(SIGPIPE, SIG_IGN);
-    running = &svr;
     std::thread stopper([&] {
         int sig = 0;
         sigwait(&stop, &sig);
@@ -292,7 +317,6 @@ int serve(const ServerOptions& o) {
         ::kill(::getpid(), SIGTERM);
         stopper.join();
     }
-    running = nullptr;
     return 0;
 }
 

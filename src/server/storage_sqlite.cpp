@@ -103,10 +103,15 @@ public:
             throw std::runtime_error("cannot open the database " + path + " (" + why + ")");
         }
         sqlite3_busy_timeout(db_, 5000);
-        exec("PRAGMA journal_mode=WAL");
-        // Each commit reaches the disk before 201 is sent.
-        exec("PRAGMA synchronous=FULL");
-        migrate();
+        try {
+            exec("PRAGMA journal_mode=WAL");
+            // Each commit reaches the disk before 201 is sent.
+            exec("PRAGMA synchronous=FULL");
+            migrate();
+        } catch (const std::exception& e) {
+            sqlite3_close(db_);
+            throw std::runtime_error("cannot open the database " + path + " (" + e.what() + ")");
+        }
     }
     ~SqliteStorage() override { sqlite3_close(db_); }
 
