@@ -304,6 +304,7 @@ TEST(SharedList, AnAddressIsHttpWithAHostAndAPortOrRefusedWithItsReason) {
         {"http://host/a?b=1", nullptr, 0, "", "query"},
         {"http://host/a b", nullptr, 0, "", "query"},
         {"http://[::1", nullptr, 0, "", "']'"},
+        {"http://[::1]:", nullptr, 0, "", "port"},
         {"http://ho\x1bst", nullptr, 0, "", "host"},
     };
     for (const Case& c : cases) {

@@ -43,6 +43,10 @@ bool parseServerUrl(const std::string& url, ServerAddress& address, std::string&
             why = "has something after the IPv6 address that is no :PORT";
             return false;
         }
+        if (after == ":") {
+            why = "has a ':' without a port";
+            return false;
+        }
         if (!after.empty()) portText = after.substr(1);
         if (a.host.empty() || a.host.find_first_not_of("0123456789abcdefABCDEF:.") != std::string::npos) {
             why = "has no IPv6 address between its brackets";
