@@ -14,6 +14,7 @@
 #include "platform/internal/recording.h"
 #include "platform/internal/replay_data.h"
 #include "platform/internal/script.h"
+#include "platform/internal/shared_list.h"
 #include "platform/options.h"
 #include "platform/platform.h"
 #include "store/best_list.h"
@@ -142,6 +143,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     if (r.error.empty()) {
         if (r.options.warp < 0 || r.options.warp > 10) broken("--warp within 1..10");
         if (r.options.name.size() > 15) broken("--name of at most 15");
+    }
+#elif defined(FUZZ_shared_list)  // a server's answer: status, Retry-After and body; and an address
+    // The first byte picks the status (the ones the contract names, or any), the text up to the
+    // first NUL is the Retry-After header, the rest the body; the whole text is an address too.
+    static constexpr int kStatuses[] = {200, 201, 413, 422, 429, 503, 404, 500};
+    const int status = size == 0 ? 0 : data[0] < 8 ? kStatuses[data[0]] : data[0] * 4;
+    const std::string rest = text.substr(size == 0 ? 0 : 1);
+    const size_t nul = rest.find('\0');
+    const std::string retry = rest.substr(0, nul), body = nul == std::string::npos ? "" : rest.substr(nul + 1);
+    const plat::SubmitAnswer a = plat::interpretAnswer(status, body, retry, body);
+    for (unsigned char c : a.line)
+        if (c < 0x20 || c == 0x7F) broken("an answer's line shows no control bytes");
+    if (a.line.empty() || a.line.size() > 1200) broken("an answer is one line of bounded length");
+    if (a.kind == plat::SubmitAnswer::Taken && status != 200 && status != 201) broken("only 200 and 201 are taken");
+    if (a.kind == plat::SubmitAnswer::Refused && status != 413 && status != 422) broken("only 413 and 422 refuse");
+    if (a.kind == plat::SubmitAnswer::TryLater && status != 429 && status != 503) broken("only 429 and 503 say later");
+    if (a.retryAfter < 0) broken("no negative wait");
+    plat::ServerAddress address;
+    std::string why;
+    if (plat::parseServerUrl(text, address, why)) {
+        if (address.host.empty() || address.port < 1 || address.port > 65535) broken("an address has a host and a port");
+        for (char c : address.host)
+            if (static_cast<unsigned char>(c) <= ' ' || c == '/' || c == '@' || c == '?' || c == '#')
+                broken("an address's host is a name or a number");
+        for (char c : address.prefix)
+            if (static_cast<unsigned char>(c) <= ' ' || c == '?' || c == '#') broken("an address's path holds no blank, query or fragment");
+    } else if (why.empty()) {
+        broken("a refused address says why");
     }
 #else
 #error "no FUZZ_<name> picks a target"

@@ -12,7 +12,8 @@ packages=(cmake g++ make pkg-config libsdl2-dev libx11-dev libpng-dev libgtest-d
           libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev libpqxx-dev libssl-dev)  # nelavi-server
 case "${1:-}" in
   --test) packages+=(xvfb openbox xdotool imagemagick x11-utils clang dpkg-dev appstream lintian pulseaudio pulseaudio-utils
-                    postgresql) ;;  # the server's tests start a PostgreSQL cluster of their own
+                    postgresql  # the server's tests start a PostgreSQL cluster of their own
+                    systemd) ;;  # systemd-analyze checks the server's unit
   --fonts) packages+=(python3 hershey-fonts-data console-setup-linux xfonts-75dpi pcf2bdf  # tools/gen_fonts.py
                       tesseract-ocr tesseract-ocr-deu imagemagick) ;;  # tools/measure-ocr.sh
   --web)

@@ -24,16 +24,16 @@ if [ build-web/nelavi.wasm -nt build-web/wasm-opt.stamp ]; then
     build-web/nelavi.wasm -o build-web/nelavi.wasm
   touch build-web/wasm-opt.stamp
 fi
-cp web/index.html web/touch.js web/manifest.webmanifest build-web/
+cp web/index.html web/touch.js web/shared-list.js web/manifest.webmanifest build-web/
 node web/icons.mjs build-web
 # The offline copy's version: the build's own files, so a new build replaces the kept copy whole.
-version=$(cat build-web/index.html build-web/nelavi.js build-web/nelavi.wasm build-web/touch.js build-web/manifest.webmanifest | sha256sum | cut -c1-16)
+version=$(cat build-web/index.html build-web/nelavi.js build-web/nelavi.wasm build-web/touch.js build-web/shared-list.js build-web/manifest.webmanifest | sha256sum | cut -c1-16)
 sed "s/@VERSION@/$version/" web/sw.js >build-web/sw.js
 size() { gzip -9 -c "build-web/$1" | wc -c; }
 # What a first visit downloads: the page, its script and module, the worker and the manifest
 # (the icons come only when the page is installed).
 total=0
-for f in index.html nelavi.js nelavi.wasm touch.js sw.js manifest.webmanifest; do total=$(( total + $(size "$f") )); done
+for f in index.html nelavi.js nelavi.wasm touch.js shared-list.js sw.js manifest.webmanifest; do total=$(( total + $(size "$f") )); done
 echo "built build-web/: $(( total / 1024 )) KiB gzipped ($total bytes)"
 case "$mode" in
   serve)
@@ -43,12 +43,14 @@ case "$mode" in
     shift
     # The headless backend's picture of the help window, to compare the canvas with.
     cmake --preset release >/dev/null
-    cmake --build --preset release --target nelavi -j "$jobs" >/dev/null
+    cmake --build --preset release --target nelavi nelavi-server -j "$jobs" >/dev/null
     shots=$(mktemp -d)
     trap 'rm -rf "$shots"' EXIT
     printf 'polls 20\nkey F1\nidle\nshot help.png\n' >"$shots/s.txt"
     build/nelavi --headless --name Web --script "$shots/s.txt" --shots "$shots" --data "$shots" >/dev/null || true
     [ -s "$shots/help.png" ] || { echo "web: the headless backend wrote no picture of the help window" >&2; exit 1; }
-    node web/test/browser_test.mjs build-web "$shots/help.png" "$@"
+    # The shared best list's server serves the page in one case, replaying with the game.
+    NELAVI_SERVER="$PWD/build/nelavi-server" NELAVI_GAME="$PWD/build/nelavi" \
+      node web/test/browser_test.mjs build-web "$shots/help.png" "$@"
     ;;
 esac

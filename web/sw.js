@@ -4,7 +4,7 @@
 // its own files, so a page never mixes files of two builds.
 const version = '@VERSION@';
 const cacheName = 'nelavi-' + version;
-const files = ['./', 'index.html', 'nelavi.js', 'nelavi.wasm', 'touch.js', 'manifest.webmanifest',
+const files = ['./', 'index.html', 'nelavi.js', 'nelavi.wasm', 'touch.js', 'shared-list.js', 'manifest.webmanifest',
   'icon-192.png', 'icon-512.png', 'icon-maskable-512.png'];
 
 self.addEventListener('install', event => {

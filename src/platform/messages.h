@@ -15,6 +15,7 @@ enum ExitCode {
     kExitOutputFailed = 4,  // a file the automation asked for (shot, text, state, wav, recording) could not be written
     kExitReplayDiffers = 5, // a replay ended otherwise than its recording
     kExitNotProved = 6,     // --verify: an entry of the best list has no recording to prove it
+    kExitNotSent = 7,       // --submit: the shared best list refused a result or could not be reached
 };
 
 // One line "nelavi: TEXT" on stderr, unless the same line was said before in this run.

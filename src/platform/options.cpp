@@ -1,5 +1,7 @@
 #include "platform/options.h"
 
+#include "platform/internal/shared_list.h"
+
 #include <charconv>
 #include <cstring>
 #include <ctime>
@@ -109,6 +111,24 @@ const OptionSpec kOptions[] = {
     {"--keep-replays", nullptr, nullptr,
      "headless: keep every game's recording in replays/ of the data directory, as the window always does",
      [](Options& o, const std::string&) { o.keepReplays = true; return std::string(); }},
+    {"--server", nullptr, "URL",
+     "send each result that enters the best list, with its recording, to the shared best list at URL (http://HOST[:PORT]; "
+     "default: the line server URL of the settings file in the window, none headless)",
+     [](Options& o, const std::string& a) {
+         ServerAddress address;
+         std::string why;
+         if (!parseServerUrl(a, address, why)) return "--server " + why;
+         o.server = a;
+         return std::string();
+     }},
+    {"--submit", nullptr, "[FILE]",
+     "send the results waiting in outbox/ of the data directory (or the recording FILE) to the shared best list of "
+     "--server or the settings, print one line each and exit; exit code 7 when one was refused or could not be sent",
+     [](Options& o, const std::string& a) {
+         o.submit = true;
+         o.submitFile = a;
+         return std::string();
+     }},
     {"--no-display", nullptr, nullptr, "behave as on a machine without a 640x480 16-colour screen",
      [](Options& o, const std::string&) { o.noDisplay = true; return std::string(); }},
 };
@@ -185,6 +205,7 @@ constexpr const char* kExitCodes[][2] = {
     {"3", "headless: the script was used up, or --max-seconds passed"},
     {"4", "a file the automation asked for (shot, text, state, --wav, --record) could not be written"},
     {"5", "--replay, --watch: the run ended otherwise than its recording says; --verify: an entry is not proved by its recording"},
+    {"6", "--submit: the shared best list refused a result, or could not be reached (what was not taken stays in outbox/)"},
 };
 
 }  // namespace
@@ -295,6 +316,9 @@ std::string manPage() {
          "tied to it by \\fBreplays/index\\fR (points, name, date, file, checksum); the last three games that entered "
          "nothing are kept as \\fBlast\\-1.rec\\fR to \\fBlast\\-3.rec\\fR. \\fB\\-\\-verify\\fR proves the entries by "
          "them, \\fB\\-\\-watch\\fR plays one.\n"
+         ".TP\n\\fBoutbox/\\fR\nWith a shared best list (\\fB\\-\\-server\\fR or the setting \\fBserver\\fR), the kept recordings "
+         "of the results still to be sent to it, under the names they have in \\fBreplays/\\fR; a file leaves when the server took or "
+         "refused it. \\fB\\-\\-submit\\fR sends them.\n"
          ".TP\n\\fBnelavi\\-\\fINNN\\fB.png\\fR\nThe screen as shown, saved by F10 or Print Screen in the window "
          "under the next free number (nelavi\\-001.png, nelavi\\-002.png, ...).\n"
          ".TP\n\\fI$XDG_CONFIG_HOME/nelavi/settings\\fR\nWhat the player chose in the window "
@@ -305,7 +329,8 @@ std::string manPage() {
          "\\fBgamepad\\fR \\fIBUTTON KEY\\fR for the buttons a, b, x, y, start and back, the "
          "key a name as a script gives it (Enter, Esc, F1 ...) or one character; and \\fBkey\\fR \\fIFROM TO\\fR, "
          "the key FROM of the keyboard (one character, or Up, Enter, Space, Tab, F1 ... F5) entering the game as TO "
-         "(named as for a gamepad button), such as key w Up; the window's keys F6 to F12 and Pause cannot be remapped. An option on the command line wins over the file; a file with a line that is no "
+         "(named as for a gamepad button), such as key w Up; the window's keys F6 to F12 and Pause cannot be remapped; \\fBserver\\fR \\fIURL\\fR, written by hand, the "
+         "shared best list the window's results go to (as \\fB\\-\\-server\\fR). An option on the command line wins over the file; a file with a line that is no "
          "setting is passed over with one line on stderr and left as it is.\n"
          ".TP\n\\fI" NELAVI_DOC_DIR "/\\fR\nThe documentation: " NELAVI_README " (building, options, keys, files), "
          NELAVI_AUTOMATION_DOC " (the commands of \\fB\\-\\-script\\fR files, recordings and the headless backend) and "
@@ -351,7 +376,10 @@ ParseResult parseOptions(int argc, char** argv) {
             r.error = "unknown option '" + arg + "'";
             return r;
         }
-        if (option->argument && !inlineValue) {
+        if (option->argument && option->argument[0] == '[' && !inlineValue) {
+            // An argument that may be left out: taken when the next word is no option.
+            if (i + 1 < argc && argv[i + 1][0] != '-') value = argv[++i];
+        } else if (option->argument && !inlineValue) {
             if (i + 1 >= argc) {
                 r.error = arg + " needs " + option->argument;
                 return r;

@@ -23,6 +23,9 @@ struct Options {
     int watch = 0;             // play the recording of this place of the best list in the window
     std::string watched;       // that place's entry as the window says it ("Platz 1, 226 Punkte, Anna")
     bool keepReplays = false;  // headless: keep the games' recordings in replays/ as the window does
+    std::string server;        // the shared best list's address (http://...), or empty for none
+    bool submit = false;       // send what waits in outbox/ (or submitFile) and exit
+    std::string submitFile;
     std::string dataDir;
     bool fullscreen = false;
     int scale = 0;

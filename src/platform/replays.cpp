@@ -19,6 +19,7 @@
 #include "platform/internal/recording.h"
 #include "platform/internal/replay_data.h"
 #include "platform/internal/runtime_state.h"
+#include "platform/internal/shared_list.h"
 
 namespace plat {
 
@@ -252,6 +253,7 @@ void gameEnded(const std::string& enteredLine, const std::string& bestListText) 
         if (!kept)
             tellOnce("cannot keep the recording of " + shown(fresh.fields) + " in " + dataPath(name) + " (" + why +
                      "): the result is in the best list without it");
+        else queueResult(fresh.file, text);  // for the shared best list, when there is one
     }
     // The index follows the best list also where this game has no recording: an entry that
     // fell off takes its recording with it.

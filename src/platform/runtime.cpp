@@ -32,6 +32,7 @@
 #include "platform/internal/runtime_state.h"
 #include "platform/internal/script.h"
 #include "platform/internal/settings.h"
+#include "platform/internal/shared_list.h"
 #include "platform/internal/tone.h"
 #include "platform/keyboard.h"
 #include "platform/messages.h"
@@ -115,6 +116,7 @@ void printResultJson(const RecordingHeader& recorded, int code, bool proved) {
 int finishRun(int code, const RecordingHeader& recorded) {
     nosound();
     finishKeepingGames(code);
+    stopSending();
     if (!rt.opts.record.empty() && !finishRecording(code)) {
         tellOnce("cannot write " + rt.opts.record + " whole");
         code = kExitOutputFailed;
@@ -190,7 +192,7 @@ int runOnce(int argc, char** argv, EntryPoint entry, RunHooks hooks) {
         applySettings(rt.opts);
         if (rt.opts.dataDir.empty()) rt.opts.dataDir = defaultDataDirectory();
     }
-    if (rt.opts.verify && rt.opts.dataDir.empty()) rt.opts.dataDir = defaultDataDirectory();
+    if ((rt.opts.verify || rt.opts.submit) && rt.opts.dataDir.empty()) rt.opts.dataDir = defaultDataDirectory();
     // A replay plays in a directory of its own, checked once it is made: the one given (or
     // the current directory) is not even looked at.
     if (std::string why; rt.opts.replay.empty() && !checkDataDirectory(why)) {
@@ -198,6 +200,7 @@ int runOnce(int argc, char** argv, EntryPoint entry, RunHooks hooks) {
         return kExitUsage;
     }
     if (rt.opts.verify) return verifyBestList(entry);
+    if (rt.opts.submit) return submitCommand();
     if (rt.opts.watch > 0) {
         std::string why;
         rt.opts.replay = recordingOfPlace(rt.opts.watch, why, &rt.opts.watched);
@@ -276,8 +279,12 @@ int runOnce(int argc, char** argv, EntryPoint entry, RunHooks hooks) {
     }
     rt.realBase = rt.backend->realMicros();
     // Every game played is recorded into the data directory as it goes.
-    if (rt.opts.replay.empty() && (!rt.opts.headless || rt.opts.keepReplays) && rt.backend->hasDisplay())
+    if (rt.opts.replay.empty() && (!rt.opts.headless || rt.opts.keepReplays) && rt.backend->hasDisplay()) {
         startKeepingGames(rt.startSeconds);
+        // Results go to the shared best list only from games kept here, and headless only
+        // with --server on the command line (the settings file is the window's).
+        if (rt.keepingGames) startSending();
+    }
 
     int code = 0;
     try {

@@ -15,6 +15,7 @@
 #include "platform/drives.h"
 #include "platform/internal/key_remap.h"
 #include "platform/internal/keys.h"
+#include "platform/internal/shared_list.h"
 #include "platform/messages.h"
 
 namespace plat {
@@ -144,6 +145,19 @@ void applySettings(Options& o) {
             }
             continue;
         }
+        if (line.rfind("server ", 0) == 0) {
+            // "server URL": the shared best list the window's results go to.
+            std::string url, why;
+            ServerAddress address;
+            if (!(words >> key >> url) || (words >> rest) || !parseServerUrl(url, address, why)) {
+                tellOnce("ignoring the settings in " + path + " (line " + std::to_string(lineNo) + ": server " +
+                         (why.empty() ? "takes one address" : why) + ")");
+                fileValues = read;
+                return;
+            }
+            read.server = url;
+            continue;
+        }
         const bool ok = static_cast<bool>(words >> key >> value) && !(words >> rest);
         bool known = ok;
         if (ok && key == "scale" && value >= 0 && value <= 16) read.scale = static_cast<int>(value);
@@ -165,6 +179,7 @@ void applySettings(Options& o) {
     if (!named(o, "--volume")) o.volume = read.volume;
     if (!named(o, "--mute")) o.mute = read.mute;
     if (!named(o, "--soft")) o.soft = read.soft;
+    if (!named(o, "--server")) o.server = read.server;
     o.pauseUnfocused = read.pauseUnfocused;
     o.gamepad = read.gamepad;
     o.keys = read.keys;

@@ -2,7 +2,9 @@
 // playwright-core, as a player meets it: the page loads and plays, keys reach the game wherever
 // the focus is, a save survives a reload at once, a load failure says what happened, the
 // picture is sharp at every pixel ratio and fits a small window, the worm keeps its pace, a
-// hidden tab pauses, the sound comes back after the audio is interrupted.
+// hidden tab pauses, the sound comes back after the audio is interrupted; served by the shared
+// best list's server (NELAVI_SERVER and NELAVI_GAME name its program and the game's), the page
+// enters a result there and the server's page watches it.
 //   node browser_test.mjs BUILD-DIR [HELP.png] [CASE-NAME-PART ...]
 // HELP.png is the headless backend's picture of the help window (tools/web.sh test makes it);
 // the canvas must show the same window pixel for pixel. Each case runs in a fresh browser
@@ -10,6 +12,7 @@
 import { chromium } from 'playwright-core';
 import { access, cp, mkdtemp, rm, writeFile } from 'node:fs/promises';
 import { readFileSync } from 'node:fs';
+import { spawn } from 'node:child_process';
 import { constants } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { delimiter, join, resolve } from 'node:path';
@@ -930,8 +933,77 @@ test('a new build replaces the offline copy whole, once no game runs', { profile
     const kept = await page.evaluate(() => caches.keys());
     check(first.length === 1 && first[0] !== 'nelavi-next' && kept.length === 1 && kept[0] === 'nelavi-next', `one copy kept, the new one (${first} then ${kept})`);
     const files = await page.evaluate(async () => (await (await caches.open('nelavi-next')).keys()).length);
-    check(files === 9, `the new copy holds all nine files (${files})`);
+    check(files === 10, `the new copy holds all ten files (${files})`);
   } finally { await server.close(); }
+});
+
+// The page as the server of the shared best list serves it (under /play/): the box is offered,
+// off; a game played with it ticked enters the server's list with the result its replay gives,
+// the answer shown beside the box; the server's page lists the entry and "ansehen" plays it.
+// Served without that server (every other case), the page offers no box.
+test('served by the shared list\'s server, the page enters a result there when ticked, and the server\'s page watches it', {}, async (page, check) => {
+  const serverBin = process.env.NELAVI_SERVER, gameBin = process.env.NELAVI_GAME;
+  if (!serverBin || !gameBin) { check(false, 'NELAVI_SERVER and NELAVI_GAME must name the server and the game (tools/web.sh test does)'); return; }
+  await page.goto(main.url);
+  await started(page);
+  await page.waitForTimeout(500);
+  check(await page.locator('#shared-box').count() === 0, 'a page not served by the shared list offers no box');
+  const home = await mkdtemp(join(work, 'server-'));
+  const server = spawn(serverBin, ['--listen', '127.0.0.1:0', '--port-file', join(home, 'port'), '--database', 'sqlite:' + join(home, 'results.db'),
+    '--game', gameBin, '--web', dir, '--work-dir', home, '--rate', '0', '--replay-memory', '0'], { stdio: ['ignore', 'ignore', 'pipe'] });
+  let said = '';
+  server.stderr.on('data', d => { said += d; });
+  try {
+    let port = '';
+    for (let i = 0; i < 300 && !port; ++i) {
+      try { port = readFileSync(join(home, 'port'), 'utf8').trim(); } catch { await new Promise(r => setTimeout(r, 50)); }
+    }
+    if (!port) { check(false, 'the server did not listen: ' + said); return; }
+    const origin = `http://127.0.0.1:${port}`;
+    // A best list of worse results than none, so the game of no points enters it.
+    await page.goto(origin + '/play/#--name&Anna');
+    await started(page);
+    await page.evaluate(() => {
+      FS.writeFile('/data/besten.dat', '-5 Alt 1 1 1990\n'.repeat(10));
+      return new Promise(done => FS.syncfs(false, done));
+    });
+    await page.reload();
+    await started(page);
+    const box = page.locator('#shared-box');
+    check(await box.waitFor({ timeout: 10000 }).then(() => true, () => false), 'the page served by the shared list offers the box');
+    if (await box.count() !== 1) return;
+    check(/Ergebnis in die gemeinsame Bestenliste eintragen/.test(await page.locator('#shared').textContent()), 'the box says what it does');
+    check(!(await box.isChecked()), 'the box is off until ticked');
+    await box.check();
+    await page.click('#start');
+    await untilPlaying(page, check);
+    // The worms run into the border one after another; "NOCH EIN SPIEL?" n ends the game and
+    // its result enters the best list.
+    const answer = page.locator('#shared-answer');
+    let text = '';
+    for (let i = 0; i < 240 && !/Bestenliste: Platz|Nicht eingetragen|nicht erreichbar/.test(text); ++i) {
+      await page.keyboard.press('n');
+      await page.waitForTimeout(500);
+      text = (await answer.textContent()) || '';
+    }
+    check(/^Gemeinsame Bestenliste: Platz 1, 0 Punkte von Anna$/.test(text), `the server's answer beside the box: ${JSON.stringify(text)}`);
+    const list = await (await fetch(origin + '/api/v1/results?period=all&limit=10')).json();
+    check(list.results && list.results.length === 1 && list.results[0].name === 'Anna' && list.results[0].picture === 1,
+      `the server ranked the replay's result: ${JSON.stringify(list)}`);
+    // The server's page: the entry, and "ansehen" plays its recording in the page.
+    await page.goto(origin + '/');
+    check(/Anna/.test(await page.locator('body').textContent()), 'the server\'s page lists Anna');
+    await page.locator('a.watch').first().click();
+    await page.waitForURL(/\/play\/.*dropped/);
+    await started(page);
+    await page.click('#start');
+    await untilPlaying(page, check);
+    const state = await gameState(page);
+    check(state.level === 1 && /Anna/.test(state.playerName), `watching plays Anna's game at picture 1: ${state.level} ${state.playerName}`);
+  } finally {
+    server.kill('SIGTERM');
+    await new Promise(r => { server.once('exit', r); setTimeout(r, 5000); });
+  }
 });
 
 // ---- running them ----

@@ -158,6 +158,9 @@ struct Runtime {
         std::vector<KeyZone> zones;
         bool typing = false;
     } keyBar;
+    // The thread that sends queued results to the shared best list, while the run has one
+    // (shared_list_http.cpp); it shares nothing else of the runtime.
+    std::shared_ptr<class SharedListSender> sender;
 
     detail::GraphicsState graphics;
     Console console;
