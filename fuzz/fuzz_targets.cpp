@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -26,11 +27,17 @@ namespace {
 }
 
 // A data directory of this process for the parsers that read files.
+// It is made in the temporary directory ($TMPDIR) and goes when the fuzzer ends.
 [[maybe_unused]] const std::string& scratch() {
     static std::string dir = [] {
-        char pattern[] = "/tmp/nelavi-fuzz-XXXXXX";
-        if (!mkdtemp(pattern)) std::abort();
-        return std::string(pattern);
+        std::error_code error;
+        std::string pattern = (std::filesystem::temp_directory_path(error) / "nelavi-fuzz-XXXXXX").string();
+        if (error || !mkdtemp(pattern.data())) std::abort();
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(scratch(), ignored);
+        });
+        return pattern;
     }();
     return dir;
 }
@@ -104,6 +111,43 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     std::string why;
     plat::readRecordingHeader(scratch() + "/r.rec", h, why);
     if (why.find('\x1b') != std::string::npos) broken("no control bytes in a message");
+#elif defined(FUZZ_data_files)  // data files as a recording carries them
+    // The first byte repeats the rest up to 64 times, so lines far beyond a recording's line
+    // bound are reached; "\x01\x01" splits it into the files the game reads.
+    std::string content;
+    const int times = size ? data[0] % 64 + 1 : 1;
+    for (int i = 0; i < times; ++i) content += text.substr(size ? 1 : 0);
+    static const char* const kNames[] = {"besten.dat", "gesamt.spl", "a.spl", "disk.dat"};
+    std::vector<std::string> files;
+    for (size_t start = 0; files.size() < 4;) {
+        const size_t cut = content.find("\x01\x01", start);
+        files.push_back(content.substr(start, cut == std::string::npos ? std::string::npos : cut - start));
+        if (cut == std::string::npos) break;
+        start = cut + 2;
+    }
+    for (size_t i = 0; i < files.size(); ++i)
+        writeFile(scratch() + "/" + kNames[i], reinterpret_cast<const std::uint8_t*>(files[i].data()), files[i].size());
+    static size_t count;
+    count = files.size();
+    const std::string rec = scratch() + "/r.rec";
+    std::string data = scratch(), record = rec;
+    char a0[] = "nelavi", a1[] = "--headless", a2[] = "--data", a3[] = "--record";
+    char* argv[] = {a0, a1, a2, data.data(), a3, record.data(), nullptr};
+    plat::run(6, argv, [](int, char**) {
+        for (size_t i = 0; i < count; ++i)
+            if (std::FILE* f = plat::openDataFile(kNames[i])) std::fclose(f);
+        return 0;
+    });
+    plat::RecordingHeader h;
+    std::string why;
+    if (!plat::readRecordingHeader(rec, h, why)) broken("what the recorder writes its reader reads");
+    if (h.data.size() != files.size()) broken("every file read is carried");
+    for (size_t i = 0; i < files.size(); ++i) {
+        const plat::RecordedDataFile& f = h.data[kNames[i]];
+        if (f.state == plat::RecordedDataFile::File ? f.content != files[i] : files[i].size() <= 256 * 1024)
+            broken("a file is carried byte for byte, or said unreadable only beyond the bound");
+    }
+    for (size_t i = 0; i < files.size(); ++i) std::remove((scratch() + "/" + kNames[i]).c_str());
 #elif defined(FUZZ_options)  // the command line: arguments separated by NUL bytes
     std::vector<std::string> args = {"nelavi"};
     size_t start = 0;

@@ -163,56 +163,88 @@ std::string scoredRecording(const std::string& name) {
 
 constexpr int kAtOnce = 8, kRounds = 25;
 
+// The lock file as games make it, and one that cannot be opened: a link to nothing, left by a
+// cleaner that removed its target. Where the lock cannot be taken each game says so once and
+// the games still take turns.
+const struct {
+    const char* what;
+    bool dangling;
+} kLockFiles[] = {{"a lock file", false}, {"a link to nothing as the lock file", true}};
+
+void checkSaidOnce(const std::string& log, bool dangling) {
+    size_t said = 0;
+    for (size_t at = 0; (at = log.find("cannot lock ", at)) != std::string::npos; ++at) ++said;
+    EXPECT_EQ(said, dangling ? 1u : 0u) << log;
+}
+
 }  // namespace
 
 // Eight games end at the same moment in one data directory, 25 times: every result is in the
 // list afterwards (eight results fit the ten places, so none may push another out).
 TEST(GamesAtOnce, EightResultsWrittenAtOnceAreAllKeptInTheBestList) {
-    const std::string dir = test::freshDir("at-once-best");
     std::vector<std::string> recordings;
     for (int p = 0; p < kAtOnce; ++p) recordings.push_back(scoredRecording("Spieler" + std::to_string(p)));
-    fs::create_directories(dir + "/data");
-    int kept = 0;
-    for (int round = 0; round < kRounds; ++round) {
-        test::writeFile(dir + "/data/besten.dat", kSeedList);
-        std::vector<pid_t> pids;
-        for (int p = 0; p < kAtOnce; ++p)
-            pids.push_back(startProgram(NELAVI_EXECUTABLE, {"--headless", "--data", dir + "/data", "--replay", recordings[p], "--shots", dir},
-                                        dir + "/log" + std::to_string(p)));
-        for (int p = 0; p < kAtOnce; ++p)
-            EXPECT_EQ(waitFor(pids[p]), 0) << test::readFile(dir + "/log" + std::to_string(p));
-        const std::string list = test::readFile(dir + "/data/besten.dat");
-        EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), 10) << list;
-        for (int p = 0; p < kAtOnce; ++p) kept += list.find("Spieler" + std::to_string(p) + " ") != std::string::npos;
+    for (const auto& lockFile : kLockFiles) {
+        SCOPED_TRACE(lockFile.what);
+        const std::string dir = test::freshDir("at-once-best");
+        fs::create_directories(dir + "/data");
+        if (lockFile.dangling) fs::create_symlink(dir + "/gone", dir + "/data/besten.dat.lock");
+        int kept = 0;
+        for (int round = 0; round < kRounds; ++round) {
+            test::writeFile(dir + "/data/besten.dat", kSeedList);
+            std::vector<pid_t> pids;
+            for (int p = 0; p < kAtOnce; ++p)
+                pids.push_back(startProgram(NELAVI_EXECUTABLE, {"--headless", "--data", dir + "/data", "--replay", recordings[p], "--shots", dir},
+                                            dir + "/log" + std::to_string(p)));
+            for (int p = 0; p < kAtOnce; ++p) {
+                const std::string log = test::readFile(dir + "/log" + std::to_string(p));
+                EXPECT_EQ(waitFor(pids[p]), 0) << log;
+                if (round == 0) checkSaidOnce(test::readFile(dir + "/log" + std::to_string(p)), lockFile.dangling);
+            }
+            const std::string list = test::readFile(dir + "/data/besten.dat");
+            EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), 10) << list;
+            for (int p = 0; p < kAtOnce; ++p) kept += list.find("Spieler" + std::to_string(p) + " ") != std::string::npos;
+        }
+        EXPECT_EQ(kept, kAtOnce * kRounds) << "results kept of " << kAtOnce * kRounds;
+        std::printf("best list, %s: %d of %d results kept, %d games at once\n", lockFile.what, kept, kAtOnce * kRounds,
+                    kAtOnce);
+        std::fflush(stdout);  // before the next games are forked
     }
-    EXPECT_EQ(kept, kAtOnce * kRounds) << "results kept of " << kAtOnce * kRounds;
-    std::printf("best list: %d of %d results kept, %d games at once\n", kept, kAtOnce * kRounds, kAtOnce);
 }
 
 // Eight games saved under new names at the same moment: each name is in gesamt.spl and each
 // game file is there.
 TEST(GamesAtOnce, EightGamesSavedAtOnceAreAllInTheListOfSavedGames) {
-    const std::string dir = test::freshDir("at-once-saved");
-    int kept = 0;
-    for (int round = 0; round < kRounds; ++round) {
-        fs::remove(dir + "/gesamt.spl");
-        std::vector<pid_t> pids;
-        for (int p = 0; p < kAtOnce; ++p)
-            pids.push_back(startProgram(NELAVI_WRITE_PROBE, {dir, "Spiel" + std::to_string(p), "keep"},
-                                        dir + "/../log" + std::to_string(p)));
-        for (int p = 0; p < kAtOnce; ++p) EXPECT_EQ(waitFor(pids[p]), 0);
-        const std::string list = test::readFile(dir + "/gesamt.spl");
-        for (int p = 0; p < kAtOnce; ++p) {
-            const std::string name = "Spiel" + std::to_string(p);
-            const bool listed = list.find(name + "\n") != std::string::npos;
-            kept += listed;
-            if (listed) {
-                EXPECT_TRUE(fs::exists(dir + "/" + name + ".spl")) << name;
+    for (const auto& lockFile : kLockFiles) {
+        SCOPED_TRACE(lockFile.what);
+        const std::string dir = test::freshDir("at-once-saved");
+        fs::create_directories(dir + "/data");
+        if (lockFile.dangling) fs::create_symlink(dir + "/gone", dir + "/data/gesamt.spl.lock");
+        int kept = 0;
+        for (int round = 0; round < kRounds; ++round) {
+            fs::remove(dir + "/data/gesamt.spl");
+            std::vector<pid_t> pids;
+            for (int p = 0; p < kAtOnce; ++p)
+                pids.push_back(startProgram(NELAVI_WRITE_PROBE, {dir + "/data", "Spiel" + std::to_string(p), "keep"},
+                                            dir + "/log" + std::to_string(p)));
+            for (int p = 0; p < kAtOnce; ++p) {
+                EXPECT_EQ(waitFor(pids[p]), 0);
+                if (round == 0) checkSaidOnce(test::readFile(dir + "/log" + std::to_string(p)), lockFile.dangling);
+            }
+            const std::string list = test::readFile(dir + "/data/gesamt.spl");
+            for (int p = 0; p < kAtOnce; ++p) {
+                const std::string name = "Spiel" + std::to_string(p);
+                const bool listed = list.find(name + "\n") != std::string::npos;
+                kept += listed;
+                if (listed) {
+                    EXPECT_TRUE(fs::exists(dir + "/data/" + name + ".spl")) << name;
+                }
             }
         }
+        EXPECT_EQ(kept, kAtOnce * kRounds) << "saved games kept of " << kAtOnce * kRounds;
+        std::printf("saved games, %s: %d of %d kept, %d at once\n", lockFile.what, kept, kAtOnce * kRounds, kAtOnce);
+        std::fflush(stdout);
     }
-    EXPECT_EQ(kept, kAtOnce * kRounds) << "saved games kept of " << kAtOnce * kRounds;
-    std::printf("saved games: %d of %d kept, %d at once\n", kept, kAtOnce * kRounds, kAtOnce);
 }
 
 // besten.dat as a link: one to a regular file is followed and its target replaced whole in the

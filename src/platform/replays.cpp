@@ -223,7 +223,7 @@ void finishKeepingGames(int exitCode) {
         // Under the best list's lock, as at every game end: two games sharing the directory
         // take turns at replays/.
         DataLock lock("besten.dat.lock");
-        if (!lock.held()) tellOnce("cannot keep the recording of the game: another game holds " + dataPath("besten.dat.lock"));
+        if (!lock.held()) tellOnce("cannot keep the recording of the game (" + lock.why() + ")");
         else if (readWhole(dataPath(streamName()), text)) keepLast(text);
     } else if (!whole) {
         tellOnce("the recording of this game is lost: cannot write " + dataPath(streamName()) + " (" + why + ")");

@@ -101,6 +101,7 @@ struct RecordingState {
     // The data files this run has read or written so far: only the first read of each, before
     // the run changed it, says what the data directory held.
     std::set<std::string> dataSeen;
+    size_t dataCarried = 0;  // bytes of the data lines written so far
     bool endNoted = false;  // the moment the run ended is written once, to both files
     int gameEnds = 0;
     int endAtGameEnd = 0;
