@@ -29,17 +29,19 @@ namespace {
 // A data directory of this process for the parsers that read files.
 // It is made in the temporary directory ($TMPDIR) and goes when the fuzzer ends.
 [[maybe_unused]] const std::string& scratch() {
-    static std::string dir = [] {
-        std::error_code error;
-        std::string pattern = (std::filesystem::temp_directory_path(error) / "nelavi-fuzz-XXXXXX").string();
-        if (error || !mkdtemp(pattern.data())) std::abort();
-        std::atexit([] {
+    static const struct Scratch {
+        std::string path;
+        Scratch() {
+            std::error_code error;
+            path = (std::filesystem::temp_directory_path(error) / "nelavi-fuzz-XXXXXX").string();
+            if (error || !mkdtemp(path.data())) std::abort();
+        }
+        ~Scratch() {
             std::error_code ignored;
-            std::filesystem::remove_all(scratch(), ignored);
-        });
-        return pattern;
-    }();
-    return dir;
+            std::filesystem::remove_all(path, ignored);
+        }
+    } dir;
+    return dir.path;
 }
 
 [[maybe_unused]] void writeFile(const std::string& path, const std::uint8_t* data, size_t size) {
@@ -130,9 +132,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     static size_t count;
     count = files.size();
     const std::string rec = scratch() + "/r.rec";
-    std::string data = scratch(), record = rec;
+    std::string dataDir = scratch(), record = rec;
     char a0[] = "nelavi", a1[] = "--headless", a2[] = "--data", a3[] = "--record";
-    char* argv[] = {a0, a1, a2, data.data(), a3, record.data(), nullptr};
+    char* argv[] = {a0, a1, a2, dataDir.data(), a3, record.data(), nullptr};
     plat::run(6, argv, [](int, char**) {
         for (size_t i = 0; i < count; ++i)
             if (std::FILE* f = plat::openDataFile(kNames[i])) std::fclose(f);
