@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "platform/internal/script.h"
 #include "platform/options.h"
 #include "platform/platform.h"
+#include "platform/replays.h"
 #include "store/best_list.h"
 #include "store/disk_dat.h"
 #include "store/store.h"
@@ -150,6 +152,37 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
             broken("a file is carried byte for byte, or said unreadable only beyond the bound");
     }
     for (size_t i = 0; i < files.size(); ++i) std::remove((scratch() + "/" + kNames[i]).c_str());
+#elif defined(FUZZ_index)  // replays/index
+    // Whatever the index holds, rewriting it for the best list removes only recordings of
+    // entries that the list no longer holds, and writes an index of the game's own form.
+    const std::string replays = scratch() + "/replays";
+    std::filesystem::create_directories(replays);
+    const std::string list = "5 Anna 1 1 1990\n";
+    static const char* const kFiles[] = {"besten.dat", "replays/last-1.rec", "replays/5-Anna-1990-01-01.rec",
+                                         "replays/unmatched-4-Anna-1990-01-01.rec"};
+    for (const char* f : kFiles) writeFile(scratch() + "/" + f, reinterpret_cast<const std::uint8_t*>(list.data()), list.size());
+    writeFile(replays + "/index", data, size);
+    inPlatform([](int, char**) {
+        plat::bestListReplaced("5 Anna 1 1 1990\n");
+        return 0;
+    });
+    for (const char* f : {"besten.dat", "replays/last-1.rec"})
+        if (!std::filesystem::exists(scratch() + "/" + f)) broken("no file but a kept recording of an entry is removed");
+    std::ifstream in(replays + "/index", std::ios::binary);
+    if (!in) broken("the index is written");
+    int lines = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (line.find('\0') != std::string::npos) broken("no NUL bytes in the index");
+        const std::vector<std::string> f = plat::entryFields(line);
+        // The entry as its game entered it: the list's, or one that shares two of points, name
+        // and date with it (an entry changed after its game).
+        const int shared = f.size() == 7 ? (f[0] == "5") + (f[1] == "Anna") + (f[2] == "1" && f[3] == "1" && f[4] == "1990") : 0;
+        if (++lines > 1 || shared < 2 || f[5].find('/') != std::string::npos || f[5] == "index" ||
+            f[5].rfind("last-", 0) == 0 || f[5].size() < 5 || f[5].compare(f[5].size() - 4, 4, ".rec") != 0)
+            broken("one line for the one entry, naming a recording of an entry");
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(replays, ignored);
 #elif defined(FUZZ_options)  // the command line: arguments separated by NUL bytes
     std::vector<std::string> args = {"nelavi"};
     size_t start = 0;

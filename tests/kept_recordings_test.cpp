@@ -333,3 +333,79 @@ TEST(KeptRecordings, AFreshDataDirectoryHoldsNoResultsToVerify) {
     EXPECT_NE(v.out.find("the best list holds no results"), std::string::npos) << v.out;
     EXPECT_EQ(v.err, "");
 }
+
+TEST(KeptRecordings, TheIndexNamesOnlyRecordingsOfItsOwnAndABadOneIsMadeAgainFromThem) {
+    // Index files as a stranger could leave them: lines that name the index itself, the kept
+    // last game, another entry's recording or a path; a line far too long; a file of 3 GB
+    // that holds nothing. The next game end keeps every recording, tells of a bad index in one
+    // line and writes it again from the recordings, so every entry is still proved.
+    const std::string made = twoGamesDir("hostile-index");
+    const std::string good = test::readFile(made + "/replays/index");
+    const struct {
+        const char* what;
+        std::function<void(const std::string& index)> spoil;
+    } kCases[] = {
+        {"the index itself", [&](const std::string& i) { test::writeFile(i, good + "7 Eve 1 1 1990 index 0000000000000000\n"); }},
+        {"the last game", [&](const std::string& i) { test::writeFile(i, good + "7 Eve 1 1 1990 last-1.rec 0000000000000000\n"); }},
+        {"another entry's recording",
+         [&](const std::string& i) { test::writeFile(i, good + "7 Eve 1 1 1990 0-Anna-1990-01-01-2.rec 0000000000000000\n"); }},
+        {"a path", [&](const std::string& i) { test::writeFile(i, good + "7 Eve 1 1 1990 ../../besten.dat 0000000000000000\n"); }},
+        {"a line of 1 MiB", [&](const std::string& i) { test::writeFile(i, good + std::string(1 << 20, 'x') + "\n"); }},
+        {"3 GB of nothing",
+         [&](const std::string& i) {
+             test::writeFile(i, good);
+             fs::resize_file(i, 3ull << 30);
+         }},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        const std::string dir = test::freshDir("hostile");
+        fs::remove_all(dir);
+        fs::copy(made, dir, fs::copy_options::recursive);
+        test::writeFile(dir + "/replays/last-1.rec", "# recorded by nelavi 1\n");
+        test::writeFile(dir + "/besten.dat.keep", "the list");
+        c.spoil(dir + "/replays/index");
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(test::runGame(dir, "idle\nkey n\n", {"--keep-replays", "--warp", "3", "--name", "Anna"}), 0);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_NE(err.find("replays/index is no index of kept recordings"), std::string::npos) << err;
+        const auto files = filesIn(dir + "/replays");
+        for (const char* kept : {"0-Anna-1990-01-01.rec", "0-Anna-1990-01-01-2.rec", "0-Anna-1990-01-01-3.rec", "index"})
+            EXPECT_NE(std::find(files.begin(), files.end(), kept), files.end()) << kept << " in " << testing::PrintToString(files);
+        EXPECT_TRUE(fs::exists(dir + "/besten.dat.keep"));
+        EXPECT_LT(fs::file_size(dir + "/replays/index"), 1000u);
+        const Verified v = verify(dir);
+        EXPECT_EQ(v.err, "");
+        for (const char* place : {"1. 0 Anna 1.1.1990: proved by", "2. 0 Anna 1.1.1990: proved by", "3. 0 Anna 1.1.1990: proved by"})
+            EXPECT_NE(v.out.find(place), std::string::npos) << place << "\n" << v.out;
+    }
+}
+
+TEST(KeptRecordings, TheRecordingOfAnEditedEntryIsKeptAsUnmatchedUntilTheEntryIsGone) {
+    // The first result edited by hand: the games after it keep its recording (as unmatched-…)
+    // so that --verify goes on saying that the entry differs from its game.
+    const std::string dir = twoGamesDir("edited-kept");
+    std::string list = test::readFile(dir + "/besten.dat");
+    list.replace(list.find("0 Anna"), 6, "9 Anna");
+    test::writeFile(dir + "/besten.dat", list);
+    for (int game = 0; game < 2; ++game)
+        test::runGame(dir, "idle\nkey n\n", {"--keep-replays", "--warp", "3", "--name", "Anna"});
+    const auto files = filesIn(dir + "/replays");
+    EXPECT_EQ(std::count_if(files.begin(), files.end(), [](const std::string& f) { return f.rfind("unmatched-", 0) == 0; }), 1)
+        << testing::PrintToString(files);
+    const Verified v = verify(dir);
+    EXPECT_EQ(v.code, 5) << v.out;
+    EXPECT_NE(v.out.find("1. 9 Anna 1.1.1990: differs: the list says 9 Anna 1.1.1990, the replay of"), std::string::npos)
+        << v.out;
+    // Once the entry is gone, so is its recording.
+    EXPECT_EQ(test::runEntry(
+                  [](int, char**) {
+                      test::freshPlay();
+                      eraseBestList();
+                      return 0;
+                  },
+                  {"--headless", "--data", dir}),
+              0);
+    EXPECT_EQ(filesIn(dir + "/replays"), (std::vector<std::string>{"index"}));
+}

@@ -1,10 +1,13 @@
 #include "platform/replays.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -12,12 +15,14 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <set>
 #include <sstream>
 
 #include "platform/drives.h"
 #include "platform/messages.h"
 #include "platform/internal/recording.h"
 #include "platform/internal/runtime_state.h"
+#include "platform/internal/script.h"
 
 namespace plat {
 
@@ -51,25 +56,111 @@ struct IndexLine {
     bool used = false;
 };
 
-std::vector<IndexLine> readIndex() {
-    std::vector<IndexLine> lines;
+// The index holds a line for each of the ten entries: anything far larger is none of ours and
+// is not read (a file of gigabytes would cost as much memory).
+constexpr size_t kLargestIndex = 16 * 1024;
+constexpr size_t kLongestIndexLine = 512;
+constexpr int kMostIndexLines = 10;
+// The most recordings looked at when the index is made again from them.
+constexpr int kMostRecordingsLooked = 200;
+constexpr const char* kUnmatched = "unmatched-";
+
+// Whether `name` is a file name the game gives a kept recording of an entry: its points first,
+// then letters, digits, '_' and '-', ending ".rec", perhaps after "unmatched-". The index, the
+// last games' recordings and the streams of games in play are never of this form.
+bool recordingOfAnEntry(const std::string& name) {
+    std::string n = name.rfind(kUnmatched, 0) == 0 ? name.substr(std::strlen(kUnmatched)) : name;
+    if (n.size() < 6 || n.size() > 90 || n.compare(n.size() - 4, 4, ".rec") != 0) return false;
+    n.resize(n.size() - 4);
+    const size_t digit = n[0] == '-' ? 1 : 0;
+    if (digit >= n.size() || !std::isdigit(static_cast<unsigned char>(n[digit]))) return false;
+    for (unsigned char c : n)
+        if (!std::isalnum(c) && c != '_' && c != '-') return false;
+    return true;
+}
+
+bool checksumText(const std::string& s) {
+    return s.size() == 16 && s.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+// Reads the index into `lines`; false with `why` when it is none the game wrote: too large, a
+// line of another form, a file named twice or of another form.
+bool readIndexLines(std::vector<IndexLine>& lines, std::string& why) {
+    lines.clear();
+    const int fd = ::open(dataPath(kIndex).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        if (errno == ENOENT) return true;
+        why = std::strerror(errno);
+        return false;
+    }
+    struct stat st{};
     std::string text;
-    if (!readWhole(dataPath(kIndex), text)) return lines;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) why = "not a regular file";
+    else if (static_cast<unsigned long long>(st.st_size) > kLargestIndex)
+        why = "it is " + std::to_string(st.st_size) + " bytes, more than " + std::to_string(kLargestIndex);
+    else {
+        char buf[4096];
+        ssize_t n;
+        while (text.size() <= kLargestIndex && (n = ::read(fd, buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
+        if (n < 0) why = std::strerror(errno);
+        else if (text.size() > kLargestIndex) why = "it grew while it was read";
+    }
+    ::close(fd);
+    if (!why.empty()) return false;
     std::istringstream in(text);
     std::string l;
-    while (std::getline(in, l)) {
+    for (int lineNo = 1; std::getline(in, l); ++lineNo) {
         std::vector<std::string> f = entryFields(l);
-        if (f.size() < 3) continue;
-        IndexLine i;
-        i.checksum = f.back();
-        f.pop_back();
-        i.file = f.back();
-        f.pop_back();
-        if (i.file.find('/') != std::string::npos || i.file.empty() || i.file[0] == '.') continue;  // names no file of ours
-        i.fields = f;
-        lines.push_back(i);
+        const std::string at = "line " + std::to_string(lineNo);
+        const bool control = std::any_of(l.begin(), l.end(), [](unsigned char c) { return c < 0x20 && c != '\t' && c != '\r'; });
+        if (l.size() > kLongestIndexLine || lineNo > kMostIndexLines) why = at + " is beyond the ten entries";
+        else if (control) why = at + " holds control bytes";
+        else if (f.size() != 7) why = at + " has not the fields of an entry, a file and a checksum";
+        else if (!recordingOfAnEntry(f[5])) why = at + " names a file that is no recording of an entry";
+        else if (!checksumText(f[6])) why = at + " has no checksum";
+        for (const IndexLine& i : lines)
+            if (why.empty() && i.file == f[5]) why = at + " names a file that another line names";
+        if (!why.empty()) {
+            lines.clear();
+            return false;
+        }
+        lines.push_back(IndexLine{{f.begin(), f.begin() + 5}, f[5], f[6]});
+    }
+    return true;
+}
+
+// The index made from the kept recordings themselves: each says the line it entered.
+std::vector<IndexLine> indexFromRecordings() {
+    std::vector<IndexLine> lines;
+    DIR* dir = ::opendir(dataPath(kFolder).c_str());
+    if (!dir) return lines;
+    std::vector<std::string> names;
+    while (const dirent* e = ::readdir(dir))
+        if (recordingOfAnEntry(e->d_name) && names.size() < kMostRecordingsLooked) names.push_back(e->d_name);
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        const std::string path = dataPath(std::string(kFolder) + "/" + name);
+        RecordingHeader h;
+        std::string why, text;
+        struct stat st{};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+            static_cast<unsigned long long>(st.st_size) > 4 * kLargestInputHeld)
+            continue;
+        if (!readRecordingHeader(path, h, why) || h.entered.empty() || !readWhole(path, text)) continue;
+        const std::vector<std::string> f = entryFields(h.entered);
+        if (f.size() == 5) lines.push_back(IndexLine{f, name, recordingChecksum(text)});
     }
     return lines;
+}
+
+// The index as the game wrote it, or (said once) made again from the recordings.
+std::vector<IndexLine> readIndex() {
+    std::vector<IndexLine> lines;
+    std::string why;
+    if (readIndexLines(lines, why)) return lines;
+    tellOnce(dataPath(kIndex) + " is no index of kept recordings (" + why + "): it is made again from the recordings");
+    return indexFromRecordings();
 }
 
 std::string joined(const std::vector<std::string>& fields, const char* between) {
@@ -105,30 +196,80 @@ std::string fileNameFor(const std::vector<std::string>& f) {
     return name;
 }
 
+// How much of points, name and date an index line shares with an entry of five fields.
+int sharedFields(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+    if (a.size() != 5 || b.size() != 5) return 0;
+    return (a[0] == b[0]) + (a[1] == b[1]) + (a[2] == b[2] && a[3] == b[3] && a[4] == b[4]);
+}
+
+// Ties each entry of `entries` to a line of `pool`: the one that names it exactly, or else the
+// one that shares the most of points, name and date with it (two at least), so an entry edited
+// after its game is still tied to the recording that tells what it was.
+std::vector<IndexLine*> tieEntries(const std::vector<std::vector<std::string>>& entries, std::vector<IndexLine>& pool) {
+    std::vector<IndexLine*> tied(entries.size(), nullptr);
+    for (size_t e = 0; e < entries.size(); ++e)
+        for (IndexLine& i : pool)
+            if (!i.used && i.fields == entries[e]) {
+                i.used = true;
+                tied[e] = &i;
+                break;
+            }
+    for (size_t e = 0; e < entries.size(); ++e) {
+        if (tied[e]) continue;
+        IndexLine* best = nullptr;
+        int bestShared = 1;
+        for (IndexLine& i : pool) {
+            const int shared = i.used ? 0 : sharedFields(i.fields, entries[e]);
+            if (shared > bestShared) {
+                best = &i;
+                bestShared = shared;
+            }
+        }
+        if (best) {
+            best->used = true;
+            tied[e] = best;
+        }
+    }
+    return tied;
+}
+
 // Rewrites the index for the best list `listText`: each of its entries keeps the recording the
 // index had for it, or takes `fresh` when that is its own; recordings no entry keeps are removed.
+// An entry changed after its game keeps its recording, named unmatched-…, and the index line
+// keeps the entry as the game entered it: --verify goes on saying that the two differ.
 void rewriteIndex(const std::string& listText, const IndexLine* fresh) {
     std::vector<IndexLine> pool = readIndex();
-    if (fresh) pool.push_back(*fresh);
-    std::string index;
+    if (fresh) {
+        std::erase_if(pool, [&](const IndexLine& i) { return i.file == fresh->file; });
+        pool.push_back(*fresh);
+    }
+    std::vector<std::vector<std::string>> entries;
     std::istringstream in(listText);
-    std::string l;
-    while (std::getline(in, l)) {
-        const std::vector<std::string> f = entryFields(l);
-        for (IndexLine& i : pool) {
-            if (i.used || i.fields != f) continue;
-            i.used = true;
-            index += joined(f, " ") + " " + i.file + " " + i.checksum + "\n";
-            break;
+    for (std::string l; std::getline(in, l);) entries.push_back(entryFields(l));
+    const std::vector<IndexLine*> tied = tieEntries(entries, pool);
+    std::string index;
+    for (size_t e = 0; e < entries.size(); ++e) {
+        IndexLine* i = tied[e];
+        if (!i) continue;
+        if (i->fields != entries[e] && i->file.rfind(kUnmatched, 0) != 0) {
+            const std::string renamed = kUnmatched + i->file;
+            const std::string from = std::string(kFolder) + "/" + i->file, to = std::string(kFolder) + "/" + renamed;
+            if (!exists(to) && std::rename(dataPath(from).c_str(), dataPath(to).c_str()) == 0) i->file = renamed;
         }
+        index += joined(i->fields, " ") + " " + i->file + " " + i->checksum + "\n";
     }
     std::string why;
     if (!writeDataFileAtomic(kIndex, index, &why)) {
         tellOnce("cannot write " + dataPath(kIndex) + " (" + why + "): the best list is kept, its recordings are not tied to it");
         return;
     }
+    // A file is removed only when no line keeps it (the index made again from the recordings
+    // holds the fresh one too).
+    std::set<std::string> kept;
     for (const IndexLine& i : pool)
-        if (!i.used) removeDataFile(std::string(kFolder) + "/" + i.file);
+        if (i.used) kept.insert(i.file);
+    for (const IndexLine& i : pool)
+        if (!i.used && !kept.count(i.file)) removeDataFile(std::string(kFolder) + "/" + i.file);
 }
 
 void keepLast(const std::string& text) {
@@ -276,9 +417,7 @@ bool wholeNumber(const std::string& s) {
 }
 
 // The entries of besten.dat as the game reads them (the first ten lines of five fields with
-// points), each with the index line of its recording: the one that names the entry exactly,
-// or else the one that shares the most of points, name and date with it (two at least), so an
-// entry edited after its game is still tied to the recording that tells what it was.
+// points), each with the index line of its recording (tieEntries).
 bool readEntries(std::vector<ListEntry>& entries, std::vector<IndexLine>& index, std::string& why) {
     std::string text;
     // No best list yet (a fresh data directory) holds no results, as the game reads it.
@@ -295,31 +434,10 @@ bool readEntries(std::vector<ListEntry>& entries, std::vector<IndexLine>& index,
         entries.push_back({static_cast<int>(entries.size()) + 1, f, nullptr});
     }
     index = readIndex();
-    for (ListEntry& e : entries)
-        for (IndexLine& i : index)
-            if (!i.used && i.fields == e.fields) {
-                i.used = true;
-                e.recording = &i;
-                break;
-            }
-    for (ListEntry& e : entries) {
-        if (e.recording) continue;
-        IndexLine* best = nullptr;
-        int bestShared = 1;
-        for (IndexLine& i : index) {
-            if (i.used || i.fields.size() != 5) continue;
-            const int shared = (i.fields[0] == e.fields[0]) + (i.fields[1] == e.fields[1]) +
-                               (i.fields[2] == e.fields[2] && i.fields[3] == e.fields[3] && i.fields[4] == e.fields[4]);
-            if (shared > bestShared) {
-                best = &i;
-                bestShared = shared;
-            }
-        }
-        if (best) {
-            best->used = true;
-            e.recording = best;
-        }
-    }
+    std::vector<std::vector<std::string>> fields;
+    for (const ListEntry& e : entries) fields.push_back(e.fields);
+    const std::vector<IndexLine*> tied = tieEntries(fields, index);
+    for (size_t e = 0; e < entries.size(); ++e) entries[e].recording = tied[e];
     return true;
 }
 
