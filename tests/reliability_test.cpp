@@ -1,7 +1,10 @@
 // Files the game keeps survive a kill at any instant and a full disk; the keyboard stays
 // bounded under a burst of keys.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -115,6 +119,74 @@ TEST(FullDisk, AWriteThatDoesNotFitLeavesTheOldFilesAndIsSaidOnce) {
     EXPECT_FALSE(fs::exists(dir + "/neu.spl"));
     for (const auto& e : fs::directory_iterator(dir))
         EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+}
+
+namespace {
+
+// Runs `work` in a child process that sees a file system of `kib` KiB of its own at `dir` (a
+// tmpfs in a mount namespace of the child's, so nothing of it outlives the child: as root
+// directly, otherwise in a user namespace of its own); `work` copies out what is to be looked
+// at. The child's exit code, or 77 when no such file system could be made.
+int onSmallFileSystem(const std::string& dir, int kib, const std::function<int()>& work) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const uid_t uid = geteuid();
+        const gid_t gid = getegid();
+        if (unshare(CLONE_NEWNS) != 0) {
+            if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) _exit(77);
+            test::writeFile("/proc/self/setgroups", "deny");
+            test::writeFile("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1");
+            test::writeFile("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
+        }
+        if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) _exit(77);
+        if (mount("nelavi-test", dir.c_str(), "tmpfs", 0, ("size=" + std::to_string(kib) + "k").c_str()) != 0) _exit(77);
+        _exit(work());
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+}  // namespace
+
+// A game recorded as it is played, on a disk with little room left (8 to 32 KiB): its
+// recording outgrows the room, and when the result is written the recording gives way
+// (dropped with one line); the result is in the best list. (With one page of 4 KiB free the
+// start's best list takes it, and no new list fits beside the old one: that disk is full for
+// the result too, and the old list is kept, as the test above shows.)
+TEST(FullDisk, TheRecordingOfAGameGivesWayToItsResult) {
+    int kept = 0, trials = 0;
+    for (const int freeKib : {8, 12, 16, 24, 32}) {
+        SCOPED_TRACE(std::to_string(freeKib) + " KiB free");
+        const std::string dir = test::freshDir("small-disk"), out = test::freshDir("small-disk-out");
+        const int code = onSmallFileSystem(dir, 256, [&] {
+            struct statvfs fs{};
+            statvfs(dir.c_str(), &fs);
+            const long long free = static_cast<long long>(fs.f_bavail) * fs.f_frsize;
+            test::writeFile(dir + "/filler", std::string(static_cast<size_t>(free - freeKib * 1024), 'f'));
+            if (!std::freopen((out + "/err").c_str(), "w", stderr)) return 1;
+            bot::install();
+            const int game = test::runGame(dir, "", {"--keep-replays", "--warp", "9", "--max-seconds", "5000", "--name", "Bert"});
+            bot::remove();
+            std::fflush(stderr);
+            test::writeFile(out + "/code", std::to_string(game));
+            fs::copy(dir, out + "/data", fs::copy_options::recursive);
+            return 0;
+        });
+        if (code == 77) GTEST_SKIP() << "no file system of its own can be made here (no mount namespace)";
+        ASSERT_EQ(code, 0);
+        ++trials;
+        EXPECT_EQ(test::readFile(out + "/code"), "0");
+        const std::string err = test::readFile(out + "/err");
+        const bool resultKept = test::readFile(out + "/data/besten.dat").find(" Bert ") != std::string::npos;
+        kept += resultKept;
+        EXPECT_TRUE(resultKept) << err;
+        // The recording is kept whole, or dropped in one line; nothing of it is left to fill the disk.
+        EXPECT_LE(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        for (const auto& e : fs::directory_iterator(out + "/data/replays"))
+            EXPECT_EQ(e.path().filename().string().rfind(".playing-", 0), std::string::npos) << e.path();
+    }
+    std::printf("small disk: %d of %d results kept\n", kept, trials);
 }
 
 namespace {

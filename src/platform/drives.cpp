@@ -176,6 +176,38 @@ long long& diskSpace = rt.drives.diskSpace;
 
 void limitDiskSpace(long long bytes) { diskSpace = bytes; }
 
+namespace {
+
+// Writes `content` to the temporary `temp`, flushes it and renames it over `target`; 0, or the
+// error (the temporary removed).
+int writeReplacing(const std::string& temp, const std::string& target, const std::string& content) {
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return errno;
+    const char* p = content.data();
+    size_t left = content.size();
+    int err = 0;
+    while (left > 0 && err == 0) {
+        size_t chunk = left;
+        if (diskSpace >= 0) chunk = std::min<size_t>(chunk, static_cast<size_t>(diskSpace));
+        ssize_t n = chunk == 0 ? 0 : ::write(fd, p, chunk);
+        if (n > 0 && diskSpace >= 0) diskSpace -= n;
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            err = n < 0 ? errno : ENOSPC;
+            break;
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    if (err == 0 && ::fsync(fd) != 0) err = errno;
+    if (::close(fd) != 0 && err == 0) err = errno;
+    if (err == 0 && std::rename(temp.c_str(), target.c_str()) != 0) err = errno;
+    if (err != 0) std::remove(temp.c_str());
+    return err;
+}
+
+}  // namespace
+
 bool writeDataFileAtomic(const std::string& name, const std::string& content, std::string* whyNot) {
     std::string target = dataPath(name);
     noteDataWritten(name);
@@ -204,31 +236,15 @@ bool writeDataFileAtomic(const std::string& name, const std::string& content, st
     }
     removeStaleTemporaries(name);
     const std::string temp = target + kTempInfix + std::to_string(getpid());
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return fail(std::strerror(errno));
-    const char* p = content.data();
-    size_t left = content.size();
-    int err = 0;
-    while (left > 0 && err == 0) {
-        size_t chunk = left;
-        if (diskSpace >= 0) chunk = std::min<size_t>(chunk, static_cast<size_t>(diskSpace));
-        ssize_t n = chunk == 0 ? 0 : ::write(fd, p, chunk);
-        if (n > 0 && diskSpace >= 0) diskSpace -= n;
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            err = n < 0 ? errno : ENOSPC;
-            break;
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    if (err == 0 && ::fsync(fd) != 0) err = errno;
-    if (::close(fd) != 0 && err == 0) err = errno;
-    if (err == 0 && std::rename(temp.c_str(), target.c_str()) != 0) err = errno;
-    if (err != 0) {
-        std::remove(temp.c_str());
-        return fail(std::strerror(err));
-    }
+    int err = writeReplacing(temp, target, content);
+    // A result comes before the recording of its game: where the disk has no room for one of
+    // the game's own files, the recording gives way and the write is tried once more.
+    const bool noRoom = err == ENOSPC || err == EDQUOT || err == EFBIG;
+    const size_t slash = name.rfind('/');
+    if (noRoom && gameFile(slash == std::string::npos ? name : name.substr(slash + 1)) && rt.drives.makeRoom &&
+        rt.drives.makeRoom())
+        err = writeReplacing(temp, target, content);
+    if (err != 0) return fail(std::strerror(err));
     return true;
 }
 

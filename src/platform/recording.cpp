@@ -227,6 +227,11 @@ bool startStream(const std::string& path, const std::vector<std::pair<std::strin
 
 bool streaming() { return streamSink.file != nullptr; }
 
+void abandonStream() {
+    if (streamSink.file) std::fclose(streamSink.file);
+    streamSink = Sink{};
+}
+
 bool streamWhole(std::string& why) {
     if (!streamSink.failed) return true;
     why = std::strerror(streamSink.error);

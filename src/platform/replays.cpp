@@ -314,6 +314,18 @@ void removeStaleStreams() {
     ::closedir(dir);
 }
 
+// Where a result of the game does not fit on the disk, the recording of the game in play
+// gives way: it holds blocks the result needs, and a result counts for more than its proof.
+bool dropStreamForRoom() {
+    if (!keeping) return false;
+    keeping = false;
+    rt.drives.makeRoom = nullptr;
+    abandonStream();
+    removeDataFile(streamName());
+    tellOnce("the disk is full: the recording of this game is dropped to make room for its result");
+    return true;
+}
+
 }  // namespace
 
 std::vector<std::string> entryFields(const std::string& line) {
@@ -350,9 +362,11 @@ void startKeepingGames(long long startSeconds) {
         return;
     }
     keeping = true;
+    rt.drives.makeRoom = dropStreamForRoom;
 }
 
 void finishKeepingGames(int exitCode) {
+    rt.drives.makeRoom = nullptr;
     if (!keeping) return;
     keeping = false;
     std::string why;

@@ -60,6 +60,8 @@ bool startStream(const std::string& path, const std::vector<std::pair<std::strin
 // written whole.
 bool finishStream(int exitCode, std::string& why);
 bool streaming();
+// Closes the stream where it stands, to write no more of it (its file is the caller's).
+void abandonStream();
 // Whether the stream has been written whole so far; `why` when not.
 bool streamWhole(std::string& why);
 

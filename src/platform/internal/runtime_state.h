@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <ctime>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -77,6 +78,9 @@ struct DriveState {
     long long diskSpace = -1;
     // The lock files this run holds now, so that a nested take does not wait for itself.
     std::vector<std::string> locksHeld;
+    // Frees room on the disk for a result that does not fit (the recording of the game in play
+    // gives way); true when it freed some. Unset while no game is recorded.
+    std::function<bool()> makeRoom;
 };
 
 // The image memory of the saved areas (saved_area.cpp).
