@@ -56,9 +56,11 @@ namespace {
 class RunEvents : public BackendEvents {
 public:
     void pushKey(std::uint16_t code) override { holdKey(code); }
-    void requestQuit(Quit why) override {
+    // Closing the window that plays a recording ends its watching as ESC does: the replay was
+    // only not played to its end, which is nothing to compare.
+    void requestQuit(Quit) override {
         rt.quitAsked = true;
-        if (why == Quit::WatchingEnded) rt.watchEnded = true;
+        rt.watchEnded = true;
     }
     void reportPause(bool away) override { noteAway(away); }
     [[noreturn]] void displayLost() override;
@@ -132,6 +134,7 @@ std::string replayDataDirectory(const RecordingHeader& recorded, std::string& wh
 }  // namespace
 
 const Options& options() { return rt.opts; }
+std::string screenshotPath(const std::string& name) { return rt.screenshotDir + "/" + name; }
 bool displayAvailable() { return rt.backend && rt.backend->hasDisplay(); }
 std::string displayProblem() { return rt.backend ? rt.backend->displayProblem() : "no backend"; }
 long long pollCount() { return rt.polls; }
@@ -182,6 +185,9 @@ int run(int argc, char** argv, EntryPoint entry, RunHooks hooks) {
         std::cerr << "nelavi: " << printable(why) << "\n";
         return kExitUsage;
     }
+    // Pictures the player saves go to the data directory given, also while a replay plays in
+    // a data directory of its own that goes when it ends.
+    rt.screenshotDir = rt.opts.dataDir.empty() ? "." : rt.opts.dataDir;
     if (rt.opts.verify) return verifyBestList(entry);
     if (rt.opts.watch > 0) {
         std::string why;

@@ -145,7 +145,8 @@ struct Runtime {
     int lastAlikeLine = 0;
     std::string screenDiffers;
     std::string replayDataDir;  // the data directory a replay set up from its recording, removed at the end
-    bool watchEnded = false;    // the player ended the watching of a recording (ESC)
+    std::string screenshotDir;  // where the window's screenshots go: the data directory given
+    bool watchEnded = false;    // the player ended the watching of a recording (ESC, or the window closed)
     bool quitAsked = false;       // the player closed the window
     bool away = false;            // the window is away: the clock stands
     std::int64_t awaySince = 0;   // the real time it went away
