@@ -446,3 +446,31 @@ TEST(Settings, ALinkStaysALinkAndTwoWindowsKeepEachOthersChanges) {
     EXPECT_EQ(test::readFile(real), "scale 2\nvolume 40\nmute 1\n");
     unsetenv("XDG_CONFIG_HOME");
 }
+
+TEST(Settings, ADataDirectoryThatFallsBackToTheCurrentOneIsSaidInOneLine) {
+    const char* home = std::getenv("HOME");
+    const std::string savedHome = home ? home : "";
+    const struct {
+        const char* xdg;
+        const char* home;
+        const char* said;
+    } kCases[] = {
+        {"/proc/no-such", "/proc/no-such", "cannot make the data directory /proc/no-such/nelavi ("},
+        {nullptr, nullptr, "neither XDG_DATA_HOME nor HOME is set"},
+    };
+    for (const auto& c : kCases) {
+        if (c.xdg) setenv("XDG_DATA_HOME", c.xdg, 1);
+        else unsetenv("XDG_DATA_HOME");
+        if (c.home) setenv("HOME", c.home, 1);
+        else unsetenv("HOME");
+        plat::startFreshRuntime();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(plat::defaultDataDirectory(), ".");
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_NE(err.find(c.said), std::string::npos) << err;
+        EXPECT_NE(err.find("kept in the current directory"), std::string::npos) << err;
+    }
+    unsetenv("XDG_DATA_HOME");
+    if (home) setenv("HOME", savedHome.c_str(), 1);
+}

@@ -97,7 +97,12 @@ std::string settingsPath() {
 
 std::string defaultDataDirectory() {
     const std::string dir = homeSubdirectory("XDG_DATA_HOME", ".local/share");
-    return !dir.empty() && makeDirectories(dir) ? dir : ".";
+    if (!dir.empty() && makeDirectories(dir)) return dir;
+    // The player is told where the results go instead, so none is looked for in vain.
+    tellOnce((dir.empty() ? std::string("neither XDG_DATA_HOME nor HOME is set")
+                          : "cannot make the data directory " + dir + " (" + std::strerror(errno) + ")") +
+             ": the best list and saved games are kept in the current directory");
+    return ".";
 }
 
 void applySettings(Options& o) {
