@@ -189,6 +189,28 @@ TEST(FullDisk, TheRecordingOfAGameGivesWayToItsResult) {
     std::printf("small disk: %d of %d results kept\n", kept, trials);
 }
 
+// A disk with no room at all: the recording cannot start, which is said, and it leaves no
+// empty file of the game's stream behind.
+TEST(FullDisk, ARecordingThatCannotStartLeavesNoFile) {
+    const std::string dir = test::freshDir("no-room"), out = test::freshDir("no-room-out");
+    const int code = onSmallFileSystem(dir, 64, [&] {
+        fs::create_directories(dir + "/replays");
+        struct statvfs fs{};
+        statvfs(dir.c_str(), &fs);
+        test::writeFile(dir + "/filler", std::string(static_cast<size_t>(fs.f_bavail * fs.f_frsize), 'f'));
+        if (!std::freopen((out + "/err").c_str(), "w", stderr)) return 1;
+        test::runGame(dir, "idle\nkey n\n", {"--keep-replays", "--warp", "3"});
+        std::fflush(stderr);
+        fs::copy(dir + "/replays", out + "/replays");
+        return 0;
+    });
+    if (code == 77) GTEST_SKIP() << "no file system of its own can be made here (no mount namespace)";
+    ASSERT_EQ(code, 0);
+    const std::string err = test::readFile(out + "/err");
+    EXPECT_NE(err.find("cannot record the games in"), std::string::npos) << err;
+    for (const auto& e : fs::directory_iterator(out + "/replays")) ADD_FAILURE() << "left " << e.path();
+}
+
 namespace {
 
 // Starts `program` with `args` and its output into `log`; returns the pid.

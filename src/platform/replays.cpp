@@ -358,6 +358,9 @@ void startKeepingGames(long long startSeconds) {
     removeStaleStreams();
     std::string why;
     if (!startStream(dataPath(streamName()), shapingOptions(startSeconds), why)) {
+        // Not even its first lines could be written: nothing of it is left to fill the disk.
+        abandonStream();
+        removeDataFile(streamName());
         tellOnce("cannot record the games in " + folder + " (" + why + "): results are kept without recordings");
         return;
     }
