@@ -1,9 +1,13 @@
 // The recordings kept in replays/ of the data directory: every game recorded as it is played,
 // a result of the best list kept with its recording and tied to it by replays/index, --verify
 // replaying each entry, --watch playing one without changing the data directory.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <map>
 
@@ -408,4 +412,21 @@ TEST(KeptRecordings, TheRecordingOfAnEditedEntryIsKeptAsUnmatchedUntilTheEntryIs
                   {"--headless", "--data", dir}),
               0);
     EXPECT_EQ(filesIn(dir + "/replays"), (std::vector<std::string>{"index"}));
+}
+
+TEST(KeptRecordings, AStartRemovesTheStreamsOfDeadGamesAndNeverOneALiveGameHolds) {
+    // Two streams under names whose numbers name no process here: one a killed game left, one
+    // of a game that plays on in another PID namespace (a container sharing the directory),
+    // which holds its stream's lock. The next start removes only the first.
+    const std::string dir = test::freshDir("streams");
+    fs::create_directories(dir + "/replays");
+    const std::string dead = test::writeFile(dir + "/replays/.playing-999999991.rec", "# recorded by nelavi 1\n");
+    const std::string live = test::writeFile(dir + "/replays/.playing-999999992.rec", "# recorded by nelavi 1\n");
+    for (const std::string& f : {dead, live}) fs::last_write_time(f, fs::file_time_type::clock::now() - std::chrono::minutes(5));
+    const int held = ::open(live.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    test::runGame(dir, "idle\nkey n\n", {"--keep-replays", "--warp", "3"});
+    EXPECT_FALSE(fs::exists(dead));
+    EXPECT_TRUE(fs::exists(live));
+    ::close(held);
 }

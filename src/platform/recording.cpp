@@ -1,5 +1,6 @@
 #include "platform/internal/recording.h"
 
+#include <sys/file.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -221,6 +222,9 @@ bool startStream(const std::string& path, const std::vector<std::pair<std::strin
         why = std::strerror(errno ? errno : EIO);
         return false;
     }
+    // Held while the game plays, so that another start sharing the directory can tell a live
+    // stream from one a killed game left, whatever process numbers either of them sees.
+    ::flock(::fileno(streamSink.file), LOCK_EX | LOCK_NB);
     header(streamSink, options);
     return streamWhole(why);
 }

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <iostream>
 #include <set>
@@ -297,10 +299,28 @@ bool recordingSoFar(int gameEnd, const std::string& entered, std::string& text) 
     return true;
 }
 
-// Removes the streams of runs that no longer live (killed while they played).
+// Whether the stream `path` belongs to a game that no longer plays: a playing game holds its
+// stream's lock. Where the file system has no locks, the process number tells, as far as it
+// can (a game in another PID namespace looks dead then). A stream written to in the last
+// seconds is left alone: its game may be about to take the lock.
+bool streamOfADeadGame(const std::string& path, long pid) {
+    struct stat st{};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || std::time(nullptr) - st.st_mtime < 5) return false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return false;
+    const bool unlocked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    const int err = errno;
+    ::close(fd);
+    if (unlocked) return true;
+    if (err == EWOULDBLOCK) return false;
+    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM;
+}
+
+// Removes the streams of games that no longer play (killed while they played).
 void removeStaleStreams() {
     DIR* dir = ::opendir(dataPath(kFolder).c_str());
     if (!dir) return;
+    std::vector<std::string> dead;
     while (const dirent* e = ::readdir(dir)) {
         const std::string n = e->d_name;
         const size_t p = std::strlen(kStreamPrefix);
@@ -308,10 +328,11 @@ void removeStaleStreams() {
         const std::string pid = n.substr(p, n.size() - p - 4);
         if (pid.empty() || pid.size() > 9 || pid.find_first_not_of("0123456789") != std::string::npos) continue;
         const long id = std::stol(pid);
-        if (id == ::getpid() || ::kill(static_cast<pid_t>(id), 0) == 0 || errno == EPERM) continue;
-        removeDataFile(std::string(kFolder) + "/" + n);
+        if (id == ::getpid()) continue;
+        if (streamOfADeadGame(dataPath(std::string(kFolder) + "/" + n), id)) dead.push_back(n);
     }
     ::closedir(dir);
+    for (const std::string& n : dead) removeDataFile(std::string(kFolder) + "/" + n);
 }
 
 // Where a result of the game does not fit on the disk, the recording of the game in play
