@@ -430,3 +430,39 @@ TEST(KeptRecordings, AStartRemovesTheStreamsOfDeadGamesAndNeverOneALiveGameHolds
     EXPECT_TRUE(fs::exists(live));
     ::close(held);
 }
+
+TEST(KeptRecordings, EachKeptRecordingHoldsItsOwnGameAlone) {
+    // Five games in one run, each answered J but the last: each result is kept with a recording
+    // of its own game only (the later ones resume where their game began), none grows with the
+    // games before it, each is proved, and watching one starts with its game.
+    const std::string dir = test::freshDir("own-games");
+    test::writeFile(dir + "/besten.dat", negativeList());
+    test::runGame(dir, "idle\nkey j\nidle\nkey j\nidle\nkey j\nidle\nkey j\nidle\nkey n\n",
+                  {"--keep-replays", "--warp", "3", "--name", "Anna"});
+    std::vector<size_t> sizes;
+    for (const std::string& file : {std::string("0-Anna-1990-01-01.rec"), std::string("0-Anna-1990-01-01-2.rec"),
+                                    std::string("0-Anna-1990-01-01-3.rec"), std::string("0-Anna-1990-01-01-4.rec"),
+                                    std::string("0-Anna-1990-01-01-5.rec")}) {
+        SCOPED_TRACE(file);
+        const std::string text = test::readFile(dir + "/replays/" + file);
+        size_t ends = 0, keys = 0;
+        for (const std::string& l : lines(text)) {
+            ends += l.rfind("# ends at game end ", 0) == 0;
+            keys += l.rfind("key ", 0) == 0;
+        }
+        EXPECT_NE(text.find("\n# ends at game end 1\n"), std::string::npos);
+        EXPECT_EQ(ends, 1u);
+        EXPECT_EQ(keys, 1u);  // the J or N that answered its own question
+        EXPECT_EQ(text.find("\n# resume ") != std::string::npos, file != "0-Anna-1990-01-01.rec");
+        if (file != "0-Anna-1990-01-01.rec") sizes.push_back(text.size());
+    }
+    EXPECT_LE(*std::max_element(sizes.begin(), sizes.end()), *std::min_element(sizes.begin(), sizes.end()) + 64);
+    const Verified v = verify(dir);
+    EXPECT_EQ(v.code, 0) << v.out << v.err;
+    size_t proved = 0;
+    for (size_t at = 0; (at = v.out.find("proved by", at)) != std::string::npos; ++at) ++proved;
+    EXPECT_EQ(proved, 5u) << v.out;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(test::runEntry(programEntry, {"--headless", "--watch", "3", "--data", dir}), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}

@@ -231,6 +231,22 @@ bool startStream(const std::string& path, const std::vector<std::pair<std::strin
 
 bool streaming() { return streamSink.file != nullptr; }
 
+bool restartStream(const std::string& path, const std::vector<std::pair<std::string, std::string>>& options,
+                   const std::string& resume, std::string& why) {
+    abandonStream();
+    // What the new stream says of the data files and the key tests starts from here.
+    dataSeen.clear();
+    dataCarried = 0;
+    pollsAtLastKey = pollCount();
+    endNoted = false;
+    rt.recording.gameEndsBeforeStream = gameEnds;
+    if (!startStream(path, options, why)) return false;
+    lineTo(streamSink, "# resume " + resume);
+    return streamWhole(why);
+}
+
+int streamGameEnds() { return gameEnds - rt.recording.gameEndsBeforeStream; }
+
 void abandonStream() {
     if (streamSink.file) std::fclose(streamSink.file);
     streamSink = Sink{};
@@ -337,6 +353,8 @@ bool parseRecordingHeader(const std::string& text, const std::string& path, Reco
             out.endsAtGameEnd = std::atoi(l.substr(19).c_str());
         } else if (l.rfind("# entered ", 0) == 0) {
             out.entered = l.substr(10);
+        } else if (l.rfind("# resume ", 0) == 0) {
+            out.resume = l.substr(9);
         } else if (l.rfind("# data ", 0) == 0) {
             const std::string rest = l.substr(7);
             const size_t colon = rest.find(':'), blank = rest.find(' ');

@@ -210,6 +210,7 @@ int run(int argc, char** argv, EntryPoint entry, RunHooks hooks) {
                 if (std::string e = applyRecordedOption(rt.opts, name, value); !e.empty() && why.empty())
                     why = rt.opts.replay + ": " + e;
             rt.opts.script = rt.opts.replay;
+            rt.resume = recorded.resume;
             endReplayAtGameEnd(recorded.endsAtGameEnd);
             // A recording that carries the data files its run read sets up a data directory
             // of its own from them: the one given is neither read nor changed.

@@ -2,11 +2,15 @@
 // the inner loop per worm step.
 #include "program/program.h"
 
+#include <cstring>
+
 #include "core/game_state.h"
 #include "core/timing.h"
+#include "field/apples.h"
 #include "field/field.h"
 #include "platform/platform.h"
 #include "program/startup.h"
+#include "screens/panel.h"
 #include "screens/screens.h"
 #include "store/store.h"
 #include "worm/worm.h"
@@ -14,6 +18,31 @@
 using namespace plat;
 
 namespace {
+
+// All the game carries from one game into the next: the game state, the panel's texts, the
+// apples' places picked so far.
+struct CarriedState {
+    GameState game;
+    PanelTexts panel;
+    std::int16_t picked[kPickedCount];
+};
+
+void beginGame() {
+    CarriedState s{};
+    s.game = gs;
+    s.panel = panel;
+    std::memcpy(s.picked, pickedPositions, sizeof s.picked);
+    gameBegins(&s, sizeof s);
+}
+
+bool resumed() {
+    CarriedState s{};
+    if (!resumeProgram(&s, sizeof s)) return false;
+    gs = s.game;
+    panel = s.panel;
+    std::memcpy(pickedPositions, s.picked, sizeof s.picked);
+    return true;
+}
 
 void playRound() {
     drawGameScreen();
@@ -53,18 +82,26 @@ void playRound() {
 int programEntry(int, char** argv) {
     registerStateWriter();
     gs = GameState{};
-    calibrateSpeed();
-    selectDrive(argv[0]);
-    initProgram();
-    applyWarp();
-    if (options().name.empty()) {
-        showTitleScreen();
-        checkDiskette();
-        introAndNameEntry();
-    } else {
-        skipTitleAndNameEntry(options().name);
+    // A kept recording of a game that began within a run resumes there, with the state the
+    // game began in; every other run starts from the beginning.
+    if (!resumed()) {
+        calibrateSpeed();
+        selectDrive(argv[0]);
+        initProgram();
+        applyWarp();
+        if (options().name.empty()) {
+            showTitleScreen();
+            checkDiskette();
+            introAndNameEntry();
+        } else {
+            skipTitleAndNameEntry(options().name);
+        }
     }
+    bool first = true;
     do {
+        // Each new game of the run after the first is recorded on its own from here.
+        if (!first && gs.newGame == 1) beginGame();
+        first = false;
         playRound();
     } while (gs.wormsLeft >= 1);
     restorecrtmode();

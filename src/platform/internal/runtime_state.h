@@ -108,6 +108,7 @@ struct RecordingState {
     size_t dataCarried = 0;  // bytes of the data lines written so far
     bool endNoted = false;  // the moment the run ended is written once, to both files
     int gameEnds = 0;
+    int gameEndsBeforeStream = 0;  // the game ends of the run before the stream began
     int endAtGameEnd = 0;
     std::string lastEntered;
     RecordingState() = default;
@@ -145,6 +146,7 @@ struct Runtime {
     int lastAlikeLine = 0;
     std::string screenDiffers;
     std::string replayDataDir;  // the data directory a replay set up from its recording, removed at the end
+    std::string resume;  // the state a replay resumes a game with ("# resume ..."), or empty
     std::string screenshotDir;  // where the window's screenshots go: the data directory given
     bool watchEnded = false;    // the player ended the watching of a recording (ESC, or the window closed)
     bool quitAsked = false;       // the player closed the window
