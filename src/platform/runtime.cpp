@@ -178,7 +178,8 @@ int run(int argc, char** argv, EntryPoint entry, RunHooks hooks) {
     if (!rt.opts.headless && rt.opts.replay.empty()) {
         // The window game: the player's settings, and the player's data directory.
         applySettings(rt.opts);
-        if (rt.opts.dataDir.empty()) rt.opts.dataDir = defaultDataDirectory();
+        // A fallback to the current directory is said once there is a screen to play on.
+        if (rt.opts.dataDir.empty()) rt.opts.dataDir = defaultDataDirectory(&rt.dataDirectoryFallback);
     }
     if (rt.opts.verify && rt.opts.dataDir.empty()) rt.opts.dataDir = defaultDataDirectory();
     if (std::string why; !checkDataDirectory(why)) {
@@ -257,6 +258,7 @@ int run(int argc, char** argv, EntryPoint entry, RunHooks hooks) {
                  : rt.opts.headless  ? makeHeadlessBackend(rt.opts, runEvents)
                                      : makeWindowBackend(rt.opts, runEvents);
     rt.realBase = rt.backend->realMicros();
+    if (!rt.dataDirectoryFallback.empty() && rt.backend->hasDisplay()) tellOnce(rt.dataDirectoryFallback);
     // Every game played is recorded into the data directory as it goes.
     if (rt.opts.replay.empty() && (!rt.opts.headless || rt.opts.keepReplays) && rt.backend->hasDisplay())
         startKeepingGames(rt.startSeconds);

@@ -95,13 +95,15 @@ std::string settingsPath() {
     return dir.empty() ? "" : dir + "/settings";
 }
 
-std::string defaultDataDirectory() {
+std::string defaultDataDirectory(std::string* fallback) {
     const std::string dir = homeSubdirectory("XDG_DATA_HOME", ".local/share");
     if (!dir.empty() && makeDirectories(dir)) return dir;
     // The player is told where the results go instead, so none is looked for in vain.
-    tellOnce((dir.empty() ? std::string("neither XDG_DATA_HOME nor HOME is set")
-                          : "cannot make the data directory " + dir + " (" + std::strerror(errno) + ")") +
-             ": the best list and saved games are kept in the current directory");
+    const std::string why = (dir.empty() ? std::string("neither XDG_DATA_HOME nor HOME is set")
+                                         : "cannot make the data directory " + dir + " (" + std::strerror(errno) + ")") +
+                            ": the best list and saved games are kept in the current directory";
+    if (fallback) *fallback = why;
+    else tellOnce(why);
     return ".";
 }
 
