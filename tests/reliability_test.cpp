@@ -401,3 +401,27 @@ TEST(KeyBurst, AThousandKeysAtOnceStayWithinTheBuffer) {
         {"--headless"});
     EXPECT_EQ(waiting, kKeyBufferSize);
 }
+
+// Where neither the lock file nor the file to take turns by can be had, the write is refused
+// in one line and the old best list kept: never a write without turns.
+TEST(Links, ALockThatCannotBeTakenInAnyWayRefusesTheWrite) {
+    const std::string dir = test::freshDir("no-lock");
+    const std::string list = "900 Anna 01 02 1991\n";
+    test::writeFile(dir + "/besten.dat", list);
+    fs::create_symlink(dir + "/gone", dir + "/besten.dat.lock");
+    fs::create_directories(dir + "/besten.dat.lock.turn");
+    testing::internal::CaptureStderr();
+    test::runEntry(
+        [](int, char**) {
+            test::freshPlay();
+            gs.score = 1000;
+            recordBestListEntry();
+            return 0;
+        },
+        {"--headless", "--data", dir});
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(test::readFile(dir + "/besten.dat"), list);
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;
+    EXPECT_NE(err.find("cannot lock " + dir + "/besten.dat.lock"), std::string::npos) << err;
+    EXPECT_NE(err.find("cannot write " + dir + "/besten.dat (cannot make " + dir + "/besten.dat.lock.turn: something else has that name); the old file is kept"), std::string::npos) << err;
+}

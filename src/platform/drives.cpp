@@ -325,8 +325,9 @@ void DataLock::takeTurnFile(const std::string& whyNoLock, int waitMillis) {
             locksHeld.push_back(name_);
             return;
         }
-        if (errno != EEXIST) {
-            why_ = "cannot make " + turn + ": " + std::strerror(errno);
+        struct stat st{};
+        if (errno != EEXIST || (::lstat(turn.c_str(), &st) == 0 && !S_ISREG(st.st_mode))) {
+            why_ = "cannot make " + turn + ": " + (errno == EEXIST ? "something else has that name" : std::strerror(errno));
             return;
         }
         if (staleTurnFile(turn)) {
