@@ -13,6 +13,7 @@
 
 #include "core/game_state.h"
 #include "platform/internal/recording.h"
+#include "platform/internal/replay_data.h"
 #include "platform/internal/script.h"
 #include "platform/options.h"
 #include "platform/platform.h"
@@ -113,7 +114,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     writeFile(scratch() + "/r.rec", data, size);
     plat::RecordingHeader h;
     std::string why;
-    plat::readRecordingHeader(scratch() + "/r.rec", h, why);
+    if (plat::readRecordingHeader(scratch() + "/r.rec", h, why) && plat::recordedDataRefused(h, "r.rec").empty()) {
+        // What is accepted is set up inside a directory of its own, within the bounds, and
+        // that directory goes with its holder.
+        std::string path;
+        {
+            plat::ScratchDirectory dir;
+            if (plat::setUpReplayData(h, dir, why)) {
+                path = dir.path();
+                size_t files = 0, bytes = 0;
+                for (const auto& e : std::filesystem::recursive_directory_iterator(path)) {
+                    if (e.is_symlink()) broken("a recording's data makes no link");
+                    if (e.path().parent_path() != path) broken("a recording's data stays directly in its directory");
+                    ++files;
+                    if (e.is_regular_file()) bytes += e.file_size();
+                }
+                if (files > plat::kMostRecordedDataFiles + 1) broken("at most the bounded number of data files");
+                if (bytes > plat::kMostRecordedDataBytes) broken("at most the bounded bytes of data files");
+            }
+        }
+        if (!path.empty() && std::filesystem::exists(path)) broken("the replay's directory goes with it");
+    }
     if (why.find('\x1b') != std::string::npos) broken("no control bytes in a message");
 #elif defined(FUZZ_data_files)  // data files as a recording carries them
     // The first byte repeats the rest up to 64 times, so lines far beyond a recording's line

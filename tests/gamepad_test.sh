@@ -49,7 +49,8 @@ grep -q "^0 Win $day $month $year $file [0-9a-f]\\{16\\}$" "$out/watch/replays/i
   fail "no index line for the window game's result: $(cat "$out/watch/replays/index" 2>&1)"
 verified=$("$game" --verify --data "$out/watch")
 code=$?
-[ $code -eq 0 ] && grep -q "^1\\. 0 Win $day\\.$month\\.$year: proved by $kept$" <<<"$verified" ||
+# The places the list was seeded with have no recording: the list is not proved whole (6).
+[ $code -eq 6 ] && grep -q "^1\\. 0 Win $day\\.$month\\.$year: proved by $kept$" <<<"$verified" ||
   fail "--verify did not prove the window game (exit code $code): $verified"
 # One point more in besten.dat, and one key of the recording changed: each is caught and named.
 cp -r "$out/watch" "$out/point" && sed -i '1s/^0 /1 /' "$out/point/besten.dat"

@@ -119,7 +119,8 @@ TEST(KeptRecordings, VerifyCatchesAnEditedListOrRecordingAndNamesAMissingOne) {
     EXPECT_EQ(filesIn(made + "/replays"),
               (std::vector<std::string>{"0-Anna-1990-01-01-2.rec", "0-Anna-1990-01-01.rec", "index"}));
     const Verified good = verify(made);
-    EXPECT_EQ(good.code, 0) << good.out;
+    // Not all of the list is proved: the places the run found have no recording.
+    EXPECT_EQ(good.code, plat::kExitNotProved) << good.out;
     // The two entries proved, the eight places of the list the run found named without one.
     EXPECT_EQ(std::count(good.out.begin(), good.out.end(), '\n'), 10) << good.out;
     EXPECT_NE(good.out.find("\n3. -5 Alt 1.1.1990: no recording\n"), std::string::npos) << good.out;
@@ -167,10 +168,10 @@ TEST(KeptRecordings, VerifyCatchesAnEditedListOrRecordingAndNamesAMissingOne) {
          5, {"0-Anna-1990-01-01-2.rec", "gives 0 Anna 1.1.1990; the recording was changed after it was kept"}},
         {"a recording removed",
          [&](const std::string& d) { fs::remove(d + "/replays/0-Anna-1990-01-01-2.rec"); },
-         0, {"no recording (" , "0-Anna-1990-01-01-2.rec is missing)", "proved by"}},
+         plat::kExitNotProved, {"no recording (" , "0-Anna-1990-01-01-2.rec is missing)", "proved by"}},
         {"the index removed",
          [&](const std::string& d) { fs::remove(d + "/replays/index"); },
-         0, {"1. 0 Anna 1.1.1990: no recording\n2. 0 Anna 1.1.1990: no recording\n"}},
+         plat::kExitNotProved, {"1. 0 Anna 1.1.1990: no recording\n2. 0 Anna 1.1.1990: no recording\n"}},
     };
     for (const Case& c : cases) {
         const std::string dir = test::freshDir("edited");
@@ -292,7 +293,7 @@ TEST(KeptRecordings, ARecordingThatCannotBeWrittenIsLostWithOneLineAndTheResultK
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << c.what << "\n" << err;
         EXPECT_NE(err.find(c.said), std::string::npos) << c.what << "\n" << err;
         const Verified v = verify(dir);
-        EXPECT_EQ(v.code, 0) << c.what;
+        EXPECT_EQ(v.code, plat::kExitNotProved) << c.what;
         EXPECT_NE(v.out.find("1. 0 Tester 1.1.1990: no recording"), std::string::npos) << c.what << "\n" << v.out;
     }
 }
@@ -458,7 +459,8 @@ TEST(KeptRecordings, EachKeptRecordingHoldsItsOwnGameAlone) {
     }
     EXPECT_LE(*std::max_element(sizes.begin(), sizes.end()), *std::min_element(sizes.begin(), sizes.end()) + 64);
     const Verified v = verify(dir);
-    EXPECT_EQ(v.code, 0) << v.out << v.err;
+    EXPECT_EQ(v.code, plat::kExitNotProved) << v.out << v.err;  // the five places of the old list have none
+    EXPECT_EQ(v.out.find("differs"), std::string::npos) << v.out;
     size_t proved = 0;
     for (size_t at = 0; (at = v.out.find("proved by", at)) != std::string::npos; ++at) ++proved;
     EXPECT_EQ(proved, 5u) << v.out;

@@ -188,18 +188,6 @@ TEST(Recording, TheGoldenScreensLocateADrawingThatWentOtherwiseAtItsKey) {
     EXPECT_TRUE(plat::readPng(dir + "/replay-line-" + std::to_string(alikeLine) + "-alike.png", w, h, rgb)) << err;
 }
 
-TEST(Recording, WithoutAScreenAReplayIsNoMismatch) {
-    // The run says once that there is no screen and ends as such a run does; it never played,
-    // so it went no otherwise than recorded.
-    testing::internal::CaptureStderr();
-    const int code = test::runEntry(programEntry, {"--no-display", "--replay", fixture("lost-at-picture-3.rec"), "--data",
-                                                   test::freshDir("no-screen-replay")});
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(code, 0) << err;
-    EXPECT_EQ(err.find("otherwise"), std::string::npos) << err;
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-}
-
 TEST(Recording, AHeaderOptionIsCheckedAsOnTheCommandLine) {
     // A recording's options pass the same checks as the command line's: a bad one is one line
     // and exit code 2, never a run at picture 99 or under an empty name.

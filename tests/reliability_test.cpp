@@ -238,8 +238,9 @@ int waitFor(pid_t pid) {
 const std::string kSeedList = "9999 Meister 01 01 1990\n";
 
 // A scored game recorded by the bot under `name` from two pictures before the end, against the
-// seed list; the recording's path. The data files the recording carries are left out, so that
-// its replay plays into the data directory it is given.
+// seed list; the recording's path. A recording is a script: run as one (with the options of
+// its header given again), it plays the same game into the data directory it is given, which
+// a replay never touches.
 std::string scoredRecording(const std::string& name) {
     const std::string dir = test::freshDir("recorded-" + name);
     test::writeFile(dir + "/besten.dat", kSeedList);
@@ -288,7 +289,10 @@ TEST(GamesAtOnce, EightResultsWrittenAtOnceAreAllKeptInTheBestList) {
             test::writeFile(dir + "/data/besten.dat", kSeedList);
             std::vector<pid_t> pids;
             for (int p = 0; p < kAtOnce; ++p)
-                pids.push_back(startProgram(NELAVI_EXECUTABLE, {"--headless", "--data", dir + "/data", "--replay", recordings[p], "--shots", dir},
+                pids.push_back(startProgram(NELAVI_EXECUTABLE,
+                                            {"--headless", "--data", dir + "/data", "--script", recordings[p], "--shots", dir,
+                                             "--name", "Spieler" + std::to_string(p), "--warp", "9", "--clock",
+                                             "1991-06-15T10:20:30", "--max-seconds", "3000"},
                                             dir + "/log" + std::to_string(p)));
             for (int p = 0; p < kAtOnce; ++p) {
                 const std::string log = test::readFile(dir + "/log" + std::to_string(p));

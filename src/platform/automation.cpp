@@ -1,5 +1,6 @@
 // Automation: the script's files (shots, text, state), the script loaded for a run, and the
 // replay's comparison with its recording.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,10 +41,18 @@ std::string shotPath(const std::string& file) { return rt.opts.shots + "/" + fil
     exitProgram(kExitOutputFailed);
 }
 
+std::FILE* createFileNoFollow(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return nullptr;
+    std::FILE* f = ::fdopen(fd, "wb");
+    if (!f) ::close(fd);
+    return f;
+}
+
 // Writes `content` whole into `path`; false when any part of it could not be written.
 bool writeWhole(const std::string& path, const std::string& content) {
     errno = 0;
-    std::FILE* f = std::fopen(path.c_str(), "wb");
+    std::FILE* f = createFileNoFollow(path);
     if (!f) return false;
     bool ok = std::fwrite(content.data(), 1, content.size(), f) == content.size();
     ok = std::fflush(f) == 0 && ok;
@@ -130,7 +139,7 @@ int compareReplay(const RecordingHeader& recorded, int code) {
 }
 
 // Opens and checks the script; an error text when it cannot be used.
-std::string loadScript(const std::string& path) {
+std::string loadScript(const std::string& path, bool recording) {
     struct stat st{};
     if (::stat(path.c_str(), &st) != 0) return "cannot read script " + path + " (" + std::strerror(errno) + ")";
     if (S_ISDIR(st.st_mode)) return "cannot read script " + path + " (it is a directory)";
@@ -139,14 +148,14 @@ std::string loadScript(const std::string& path) {
         // Checked in a first pass and read again as the run goes, line by line.
         std::ifstream check(path, std::ios::binary);
         if (!check) return "cannot read script " + path + " (" + std::strerror(errno) + ")";
-        if (std::string error = checkScript(check, path); !error.empty()) return error;
+        if (std::string error = checkScript(check, path, recording); !error.empty()) return error;
         in = std::make_unique<std::ifstream>(path, std::ios::binary);
     } else {
         // A pipe can be read only once: it is kept in memory, within bounds.
         std::string text;
         if (std::string error = readWholeInput(path, "script", text); !error.empty()) return error;
         auto held = std::make_unique<std::istringstream>(std::move(text));
-        if (std::string error = checkScript(*held, path); !error.empty()) return error;
+        if (std::string error = checkScript(*held, path, recording); !error.empty()) return error;
         held->clear();
         held->seekg(0);
         in = std::move(held);

@@ -17,6 +17,7 @@
 #include "platform/drives.h"
 #include "platform/fonts/fonts.h"
 #include "platform/graphics.h"
+#include "platform/internal/replay_data.h"
 #include "platform/internal/backends.h"
 #include "platform/internal/graphics_state.h"
 #include "platform/internal/keys.h"
@@ -70,8 +71,10 @@ namespace {
 
 // A closed window ends the program here, once the backend has returned, where the program can
 // end cleanly: never from inside the backend's event handling.
+// A signal that asks a replay to end (its directory has to go) ends it here in the same way.
 void endIfQuitAsked() {
     if (rt.quitAsked) exitProgram(kExitOk);
+    if (const int s = endingSignal()) exitProgram(128 + s);
 }
 
 void pumpInput() {

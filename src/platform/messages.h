@@ -14,6 +14,7 @@ enum ExitCode {
     kExitScriptDone = 3,    // headless: the script was used up, or the time limit passed
     kExitOutputFailed = 4,  // a file the automation asked for (shot, text, state, wav, recording) could not be written
     kExitReplayDiffers = 5, // a replay ended otherwise than its recording
+    kExitNotProved = 6,     // --verify: an entry of the best list has no recording to prove it
 };
 
 // One line "nelavi: TEXT" on stderr, unless the same line was said before in this run.

@@ -2,7 +2,10 @@
 
 #include <png.h>
 
+#include <cstdio>
 #include <cstring>
+
+#include "platform/internal/runtime_state.h"
 
 namespace plat {
 
@@ -13,7 +16,11 @@ bool writePng(const std::string& path, int width, int height, const std::uint8_t
     image.width = static_cast<png_uint_32>(width);
     image.height = static_cast<png_uint_32>(height);
     image.format = PNG_FORMAT_RGB;
-    return png_image_write_to_file(&image, path.c_str(), 0, rgb, width * 3, nullptr) != 0;
+    std::FILE* f = createFileNoFollow(path);
+    if (!f) return false;
+    const bool written = png_image_write_to_stdio(&image, f, 0, rgb, width * 3, nullptr) != 0;
+    const bool ok = std::fflush(f) == 0 && written;
+    return std::fclose(f) == 0 && ok;
 }
 
 bool readPng(const std::string& path, int& width, int& height, std::string& rgb) {

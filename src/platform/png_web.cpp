@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/internal/png.h"
+#include "platform/internal/runtime_state.h"
 
 namespace plat {
 
@@ -64,7 +65,7 @@ bool writePng(const std::string& path, int width, int height, const std::uint8_t
     chunk(out, "IHDR", ihdr);
     chunk(out, "IDAT", z);
     chunk(out, "IEND", {});
-    std::FILE* f = std::fopen(path.c_str(), "wb");
+    std::FILE* f = createFileNoFollow(path);
     if (!f) return false;
     const bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
     return std::fclose(f) == 0 && ok;

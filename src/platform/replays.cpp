@@ -25,6 +25,7 @@
 #include "platform/graphics.h"
 #include "platform/internal/graphics_state.h"
 #include "platform/internal/recording.h"
+#include "platform/internal/replay_data.h"
 #include "platform/timing.h"
 #include "platform/internal/runtime_state.h"
 #include "platform/internal/script.h"
@@ -615,25 +616,29 @@ int verifyBestList(EntryPoint entry) {
         }
         checks.push_back(c);
     }
-    // A data directory for a recording that carries no data files of its own.
-    std::error_code error;
-    std::string empty = (std::filesystem::temp_directory_path(error) / "nelavi-verify-XXXXXX").string();
-    if (error || !::mkdtemp(empty.data())) {
-        std::cerr << "nelavi: cannot make a scratch directory for the replays (" << std::strerror(errno) << ")\n";
+    // Each replay plays in a data directory of its own; this one takes the pictures of a
+    // screen that went otherwise, which nobody asked for here.
+    ScratchDirectory shots;
+    if (!shots.make(why)) {
+        std::cerr << "nelavi: " << printable(why) << "\n";
         return kExitUsage;
     }
-    bool allProved = true;
+    bool allProved = true, allRecorded = true;
     for (const Check& c : checks) {
+        if (endingSignal()) break;
         if (!c.entry->recording) {
             std::cout << printable(c.line) << "no recording\n";
+            allRecorded = false;
             continue;
         }
         if (!c.found) {
             std::cout << printable(c.line) << "no recording (" << printable(c.path) << " is missing)\n";
+            allRecorded = false;
             continue;
         }
         const bool unchanged = recordingChecksum(c.text) == c.entry->recording->checksum;
-        const int code = runReplay(entry, {"--headless", "--replay", c.path, "--data", empty, "--shots", empty});
+        const int code = runReplay(entry, {"--headless", "--replay", c.path, "--shots", shots.path()});
+        if (endingSignal()) break;
         const std::vector<std::string> replayed = entryFields(lastEnteredLine());
         const bool same = replayed == c.entry->fields;
         if (unchanged && same && code == kExitOk) {
@@ -649,9 +654,9 @@ int verifyBestList(EntryPoint entry) {
     }
     if (checks.empty()) std::cout << "the best list holds no results\n";
     std::cout.flush();
-    std::error_code ignored;
-    std::filesystem::remove_all(empty, ignored);
-    return allProved ? kExitOk : kExitReplayDiffers;
+    if (const int s = endingSignal()) return 128 + s;
+    // What differs outweighs what has nothing to prove it; only a list proved whole is 0.
+    return !allProved ? kExitReplayDiffers : !allRecorded ? kExitNotProved : kExitOk;
 }
 
 std::string recordingOfPlace(int place, std::string& why) {

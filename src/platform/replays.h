@@ -39,7 +39,8 @@ void startKeepingGames(long long startSeconds);
 void finishKeepingGames(int exitCode);
 
 // --verify: replays the recording of every entry of the best list and prints one line an
-// entry. Exit code 0 when each entry with a recording is proved, 5 otherwise.
+// entry. Exit code 0 when every entry is proved (or the list is empty), 5 when one differs,
+// 6 when none differs but one has no recording.
 int verifyBestList(EntryPoint entry);
 // The kept recording of place N of the best list, or empty with `why`.
 std::string recordingOfPlace(int place, std::string& why);

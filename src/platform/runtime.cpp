@@ -28,6 +28,7 @@
 #include "platform/internal/keys.h"
 #include "platform/internal/png.h"
 #include "platform/internal/recording.h"
+#include "platform/internal/replay_data.h"
 #include "platform/internal/runtime_state.h"
 #include "platform/internal/script.h"
 #include "platform/internal/settings.h"
@@ -83,9 +84,9 @@ int finishRun(int code, const RecordingHeader& recorded) {
         tellOnce("cannot write " + rt.opts.record + " whole");
         code = kExitOutputFailed;
     }
-    // Without a screen the replay never played (the program said so and ended): nothing to
-    // compare.
-    if (!rt.opts.replay.empty() && !rt.watchEnded && rt.backend->hasDisplay()) code = compareReplay(recorded, code);
+    // A replay ended by a signal or by the watcher never came to its end: nothing to compare.
+    if (const int s = endingSignal()) code = 128 + s;
+    else if (!rt.opts.replay.empty() && !rt.watchEnded) code = compareReplay(recorded, code);
     if (rt.wav && !rt.wav->finish(rt.vnow)) {
         tellOnce("cannot write " + rt.opts.wav + " (" + std::strerror(errno ? errno : EIO) + ")");
         code = kExitOutputFailed;
@@ -101,37 +102,11 @@ int finishRun(int code, const RecordingHeader& recorded) {
 void RunEvents::displayLost() {
     std::fprintf(stderr, "nelavi: the display went away; the game ends as after a close\n");
     const RecordingHeader none;
-    std::_Exit(finishRun(kExitOk, replayed ? *replayed : none));
+    const int code = finishRun(kExitOk, replayed ? *replayed : none);
+    // No unwinding from here: what the run made under the temporary directory goes now.
+    removeScratchDirectoriesNow();
+    std::_Exit(code);
 }
-
-namespace {
-
-// A data directory of the replay's own, holding the data files as the recorded run found
-// them; empty with `why` when it cannot be made.
-std::string replayDataDirectory(const RecordingHeader& recorded, std::string& why) {
-    namespace fs = std::filesystem;
-    std::error_code error;
-    std::string dir = (fs::temp_directory_path(error) / "nelavi-replay-XXXXXX").string();
-    if (error || !::mkdtemp(dir.data())) {
-        why = "cannot make a data directory for the replay (" + std::string(std::strerror(errno)) + ")";
-        return "";
-    }
-    for (const auto& [name, file] : recorded.data) {
-        if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..") continue;
-        const std::string path = dir + "/" + name;
-        bool ok = true;
-        if (file.state == RecordedDataFile::File) ok = writeWhole(path, file.content);
-        else if (file.state == RecordedDataFile::Unreadable) ok = ::mkdir(path.c_str(), 0755) == 0;  // no file to read
-        if (!ok) {
-            why = "cannot write " + path + " (" + std::strerror(errno ? errno : EIO) + ")";
-            fs::remove_all(dir, error);
-            return "";
-        }
-    }
-    return dir;
-}
-
-}  // namespace
 
 const Options& options() { return rt.opts; }
 std::string screenshotPath(const std::string& name) { return rt.screenshotDir + "/" + name; }
@@ -141,16 +116,13 @@ long long pollCount() { return rt.polls; }
 
 int run(int argc, char** argv, EntryPoint entry) { return run(argc, argv, std::move(entry), RunHooks{}); }
 
-int run(int argc, char** argv, EntryPoint entry, RunHooks hooks) {
-    // The data directory a replay made for itself goes when the run ends, however it ends.
-    struct RemovedAtTheEnd {
-        std::string path;
-        ~RemovedAtTheEnd() {
-            std::error_code ignored;
-            if (!path.empty()) std::filesystem::remove_all(path, ignored);
-        }
-    } replayDataGone;
+namespace {
+
+int runOnce(int argc, char** argv, EntryPoint entry, RunHooks hooks) {
+    // The data directory a replay makes for itself goes when the run ends, however it ends.
+    ScratchDirectory replayData;
     startFreshRuntime();
+    removeAbandonedScratchDirectories();
     // A file-size limit (ulimit -f) makes a write fail with EFBIG, told like a full disk,
     // instead of ending the program.
     ::signal(SIGXFSZ, SIG_IGN);
@@ -182,7 +154,9 @@ int run(int argc, char** argv, EntryPoint entry, RunHooks hooks) {
         if (rt.opts.dataDir.empty()) rt.opts.dataDir = defaultDataDirectory(&rt.dataDirectoryFallback);
     }
     if (rt.opts.verify && rt.opts.dataDir.empty()) rt.opts.dataDir = defaultDataDirectory();
-    if (std::string why; !checkDataDirectory(why)) {
+    // A replay plays in a directory of its own, checked once it is made: the one given (or
+    // the current directory) is not even looked at.
+    if (std::string why; rt.opts.replay.empty() && !checkDataDirectory(why)) {
         std::cerr << "nelavi: " << printable(why) << "\n";
         return kExitUsage;
     }
@@ -213,12 +187,14 @@ int run(int argc, char** argv, EntryPoint entry, RunHooks hooks) {
             rt.opts.script = rt.opts.replay;
             rt.resume = recorded.resume;
             endReplayAtGameEnd(recorded.endsAtGameEnd);
-            // A recording that carries the data files its run read sets up a data directory
-            // of its own from them: the one given is neither read nor changed.
-            if (!recorded.data.empty() || rt.opts.watch > 0) {
-                rt.replayDataDir = replayDataDirectory(recorded, why);
-                replayDataGone.path = rt.replayDataDir;
-                if (!rt.replayDataDir.empty()) rt.opts.dataDir = rt.replayDataDir;
+            // Every replay plays in a data directory of its own, holding the data files the
+            // recording carries (none when it carries none): the one given is neither read nor
+            // changed, and one replay never reads what another wrote.
+            if (why.empty()) why = recordedDataRefused(recorded, rt.opts.replay);
+            if (why.empty() && setUpReplayData(recorded, replayData, why)) {
+                rt.replayDataDir = replayData.path();
+                rt.opts.dataDir = rt.replayDataDir;
+                checkDataDirectory(why);
             }
         }
         if (!why.empty()) {
@@ -227,7 +203,7 @@ int run(int argc, char** argv, EntryPoint entry, RunHooks hooks) {
         }
     }
     if (!rt.opts.script.empty()) {
-        if (std::string error = loadScript(rt.opts.script); !error.empty()) {
+        if (std::string error = loadScript(rt.opts.script, !rt.opts.replay.empty()); !error.empty()) {
             std::cerr << "nelavi: " << printable(error) << "\n";
             return kExitUsage;
         }
@@ -257,6 +233,14 @@ int run(int argc, char** argv, EntryPoint entry, RunHooks hooks) {
     rt.backend = rt.hooks.backend ? rt.hooks.backend(rt.opts, runEvents)
                  : rt.opts.headless  ? makeHeadlessBackend(rt.opts, runEvents)
                                      : makeWindowBackend(rt.opts, runEvents);
+    if (!rt.opts.replay.empty() && !rt.backend->hasDisplay()) {
+        // A replay is there to check its recording: with no screen to watch it on, it is
+        // checked as --headless checks it, never passed unseen.
+        tellOnce("no screen to show the replay on (" + rt.backend->displayProblem() + "): it is checked headless");
+        rt.opts.headless = true;
+        rt.opts.noDisplay = false;
+        rt.backend = makeHeadlessBackend(rt.opts, runEvents);
+    }
     rt.realBase = rt.backend->realMicros();
     if (!rt.dataDirectoryFallback.empty() && rt.backend->hasDisplay()) tellOnce(rt.dataDirectoryFallback);
     // Every game played is recorded into the data directory as it goes.
@@ -273,6 +257,19 @@ int run(int argc, char** argv, EntryPoint entry, RunHooks hooks) {
     code = finishRun(code, recorded);
     replayed = nullptr;
     rt.backend.reset();
+    return code;
+}
+
+int runDepth = 0;
+
+}  // namespace
+
+int run(int argc, char** argv, EntryPoint entry, RunHooks hooks) {
+    ++runDepth;
+    const int code = runOnce(argc, argv, std::move(entry), std::move(hooks));
+    // A run asked to end by a signal ends by it, once everything it made is gone; a run inside
+    // another (--verify's replays) leaves that to the outer one.
+    if (--runDepth == 0) endBySignalIfAsked();
     return code;
 }
 

@@ -19,8 +19,10 @@ namespace plat {
 
 namespace {
 
+// A name in the shots directory itself: no path, nothing that reads as one.
 bool plainFileName(const std::string& f, const char* ext) {
-    if (f.empty() || f.find('/') != std::string::npos || f.find('\\') != std::string::npos || f == "." || f == "..")
+    if (f.empty() || f.find('/') != std::string::npos || f.find('\\') != std::string::npos ||
+        f.find("..") != std::string::npos)
         return false;
     std::string e = ext;
     return f.size() > e.size() && f.compare(f.size() - e.size(), e.size(), e) == 0;
@@ -190,7 +192,7 @@ std::string readWholeInput(const std::string& path, const std::string& what, std
     return error;
 }
 
-std::string checkScript(std::istream& in, const std::string& name) {
+std::string checkScript(std::istream& in, const std::string& name, bool recording) {
     std::string raw, error;
     int lineNo = 0;
     for (LineRead r; (r = readBoundedLine(in, raw)) != LineRead::End;) {
@@ -198,6 +200,10 @@ std::string checkScript(std::istream& in, const std::string& name) {
         ScriptCommand c;
         bool empty;
         if (!parseScriptLine(raw, ++lineNo, name, c, empty, error)) return error;
+        if (recording && !empty &&
+            (c.kind == ScriptCommand::Shot || c.kind == ScriptCommand::Text || c.kind == ScriptCommand::State))
+            return printable(name) + " line " + std::to_string(lineNo) +
+                   ": a recording may not write files; it is refused (\"" + printable(raw.substr(0, 60)) + "\")";
     }
     if (in.bad()) return "cannot read " + printable(name);
     return "";

@@ -481,6 +481,15 @@ test('a dropped recording plays, a kept one is offered and watched, and no kept 
   await page.click('#start');
   await untilPlaying(page, check);
   check((await gameState(page)).level === 3, `the dropped recording plays its picture 3: ${(await gameState(page)).level}`);
+  // Its game ends (some 37 s in) and writes the best list: into a data directory of the
+  // replay's own, never into the stored data.
+  const wrote = await page.waitForFunction(() => {
+    const own = FS.readdir('/tmp').filter(n => n.startsWith('nelavi-play-'));
+    return FS.readdir('/data').includes('besten.dat') || own.some(d => FS.readdir('/tmp/' + d).includes('besten.dat'));
+  }, null, { timeout: 60000, polling: 500 }).then(() => true, () => false);
+  check(wrote, 'the dropped game ends and writes its best list');
+  const stored = await page.evaluate(() => FS.readdir('/data').filter(n => n !== '.' && n !== '..').join(' '));
+  check(stored === '', `the dropped recording wrote nothing into the stored data: ${JSON.stringify(stored)}`);
   // Kept for the best list: the entry's line in besten.dat and replays/index.
   await page.goto(main.url);
   await started(page);
@@ -508,6 +517,22 @@ test('a dropped recording plays, a kept one is offered and watched, and no kept 
     const after = await page.evaluate(() => FS.readdir('/data/replays').join(' ') + '|' + FS.readFile('/data/besten.dat', { encoding: 'utf8' }));
     check(after === before + '|0 Anna 1 1 1990\n', `watching changed no kept file: ${JSON.stringify(after)}`);
   }
+});
+
+test('the address sets only harmless options and says in one line what it left out', {}, async (page, check) => {
+  // A link that would record over the best list, point the data elsewhere and replay a file.
+  await startGame(page, '#--record&/data/besten.dat&--name&Anna&--data&/tmp&--replay&/data/x.rec&--volume&40&--mute');
+  const refused = await page.evaluate(() => { const e = document.getElementById('address-refused'); return e ? e.textContent : ''; });
+  check(/--record \/data\/besten\.dat --data \/tmp --replay \/data\/x\.rec/.test(refused),
+    `one line names what the address may not set: ${JSON.stringify(refused)}`);
+  check(await page.locator('#address-refused').count() === 1, 'the line is there once');
+  await page.waitForTimeout(1500);
+  const state = await gameState(page);
+  check(state.playerName.trim() === 'Anna', `--name from the address is taken: ${JSON.stringify(state.playerName)}`);
+  const list = await page.evaluate(() => { try { return FS.readFile('/data/besten.dat', { encoding: 'utf8' }); } catch { return ''; } });
+  check(!list.includes('# recorded'), `the best list holds no recording: ${JSON.stringify(list.slice(0, 80))}`);
+  const files = await page.evaluate(() => { try { return FS.readdir('/tmp').filter(n => n.endsWith('.rec')).join(' '); } catch { return ''; } });
+  check(files === '', `no recording was written anywhere: ${files}`);
 });
 
 // ---- running them ----

@@ -198,8 +198,12 @@ void dumpConsoleToTerminal();
 // Automation (automation.cpp): script, shots, state, recordings.
 std::string shotPath(const std::string& file);
 bool writeWhole(const std::string& path, const std::string& content);
+// Opens `path` to be written afresh, never through a symbolic link at its place (a link
+// planted in the shots directory is no way out of it); null with errno when it cannot.
+std::FILE* createFileNoFollow(const std::string& path);
 std::string clockText(long long seconds);
 int compareReplay(const RecordingHeader& recorded, int code);
-std::string loadScript(const std::string& path);
+// A recording (`recording`) may hold no command that writes a file.
+std::string loadScript(const std::string& path, bool recording = false);
 
 }  // namespace plat

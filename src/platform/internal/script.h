@@ -43,8 +43,9 @@ bool parseScriptLine(const std::string& raw, int lineNo, const std::string& name
 std::vector<ScriptCommand> parseScript(const std::string& text, const std::string& name, std::string& error);
 // Reads a whole script once, line by line, to find the first malformed line (so a script of
 // any length is checked in little memory); an empty result means it is good. A line longer
-// than kLongestInputLine is an error too.
-std::string checkScript(std::istream& in, const std::string& name);
+// than kLongestInputLine is an error too. In a recording (`recording`), a command that writes
+// a file (shot, text, state) is an error: a recording is a stranger's file.
+std::string checkScript(std::istream& in, const std::string& name, bool recording = false);
 
 // The bounds on scripts and recordings: the longest line, and the most that is held in memory
 // of a pipe or a device, which can be read only once.
