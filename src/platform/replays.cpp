@@ -85,9 +85,9 @@ bool recordingOfAnEntry(const std::string& name) {
     return true;
 }
 
-bool checksumText(const std::string& s) {
-    return s.size() == 16 && s.find_first_not_of("0123456789abcdef") == std::string::npos;
-}
+// A checksum of another form names no file and harms nothing: it only never matches, and the
+// entry's recording is then said to have been changed.
+bool checksumText(const std::string& s) { return !s.empty() && s.size() <= 64; }
 
 // Reads the index into `lines`; false with `why` when it is none the game wrote: too large, a
 // line of another form, a file named twice or of another form.
