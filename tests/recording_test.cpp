@@ -204,6 +204,9 @@ TEST(Recording, AHeaderOptionIsCheckedAsOnTheCommandLine) {
         {"# option --max-seconds -5", "--max-seconds takes a positive whole number"},
         {"# option --data /etc", "a recording may set only"},
         {"# option --nonsense 1", "a recording may set only"},
+        {"# resume 1 2 3", "its \"# resume\" line is not of the form this version writes"},
+        {"# resume 0 2 1 15 15 0 1 0 0 0 0 1 0 0 1 z99999999.", "its \"# resume\" line holds no game state"},
+        {"# resume 0 2 1 15 15 0 1 0 0 0 0 1 0 0 1 0g", "its \"# resume\" line holds no game state"},
     };
     for (const auto& c : kCases) {
         std::string edited = text;

@@ -22,11 +22,9 @@
 
 #include "platform/drives.h"
 #include "platform/messages.h"
-#include "platform/graphics.h"
-#include "platform/internal/graphics_state.h"
 #include "platform/internal/recording.h"
 #include "platform/internal/replay_data.h"
-#include "platform/timing.h"
+#include "platform/internal/resume.h"
 #include "platform/internal/runtime_state.h"
 #include "platform/internal/script.h"
 
@@ -414,101 +412,17 @@ void finishKeepingGames(int exitCode) {
     removeDataFile(streamName());
 }
 
-namespace {
-
-// The drawing state a game begins in, as numbers: what the screens before it left in effect.
-std::vector<long long> drawingState() {
-    const detail::GraphicsState& g = detail::gfx;
-    return {g.graphicsMode, g.colour,   g.fillColour, g.background, g.thickness, g.lineStyle, g.linePattern,
-            g.font,         g.direction, g.charSize,  g.justifyH,   g.justifyV,  g.pixelFace};
-}
-
-void setDrawingState(const std::vector<long long>& v) {
-    detail::GraphicsState& g = detail::gfx;
-    g.graphicsMode = v[0];
-    g.colour = static_cast<int>(v[1]);
-    g.fillColour = static_cast<int>(v[2]);
-    g.background = static_cast<int>(v[3]);
-    g.thickness = static_cast<int>(v[4]);
-    g.lineStyle = static_cast<int>(v[5]);
-    g.linePattern = static_cast<unsigned>(v[6]);
-    g.font = static_cast<int>(v[7]);
-    g.direction = static_cast<int>(v[8]);
-    g.charSize = static_cast<int>(v[9]);
-    g.justifyH = static_cast<int>(v[10]);
-    g.justifyV = static_cast<int>(v[11]);
-    g.pixelFace = v[12] != 0;
-    g.dirty = g.beyondRows = true;
-}
-
-constexpr size_t kDrawingNumbers = 13;
-
-}  // namespace
-
-// The resume line: the game clock in microseconds, the drive, the drawing state, then the
-// program's state in hex.
+// Where a game begins, the stream begins afresh with the resume line of that moment.
 void gameBegins(const void* state, size_t size) {
     if (!keeping) return;
-    std::string resume = std::to_string(clockMicros()) + " " + std::to_string(getdisk());
-    for (long long n : drawingState()) resume += " " + std::to_string(n);
-    resume += " ";
-    static const char kHex[] = "0123456789abcdef";
-    for (size_t i = 0; i < size; ++i) {
-        const unsigned char c = static_cast<const unsigned char*>(state)[i];
-        resume += kHex[c >> 4];
-        resume += kHex[c & 15];
-    }
     std::string why;
-    if (!restartStream(dataPath(streamName()), shapingOptions(rt.startSeconds), resume, why)) {
+    if (!restartStream(dataPath(streamName()), shapingOptions(rt.startSeconds), resumeLine(state, size), why)) {
         keeping = false;
         rt.drives.makeRoom = nullptr;
         abandonStream();
         removeDataFile(streamName());
         tellOnce("the recording of this game is lost: cannot write " + dataPath(streamName()) + " (" + why + ")");
     }
-}
-
-namespace {
-
-// Why the resume line of a recording is none this version writes for a state of `stateSize`
-// bytes; empty when it is one.
-std::string resumeLineError(const std::string& line, size_t stateSize) {
-    std::istringstream in(line);
-    long long micros = -1, drive = -1, n = 0;
-    in >> micros >> drive;
-    size_t numbers = 0;
-    while (numbers < kDrawingNumbers && in >> n) ++numbers;
-    std::string hex, rest;
-    in >> hex;
-    if (!in || micros < 0 || drive < 0 || drive > 25 || numbers != kDrawingNumbers || in >> rest)
-        return "its \"# resume\" line is not of the form this version writes";
-    if (hex.size() != 2 * stateSize || hex.find_first_not_of("0123456789abcdef") != std::string::npos)
-        return "its \"# resume\" line holds no game state of this version";
-    return "";
-}
-
-}  // namespace
-
-bool resumeGame(void* state, size_t size) {
-    if (rt.resume.empty()) return false;
-    if (const std::string why = resumeLineError(rt.resume, size); !why.empty()) {
-        std::cerr << "nelavi: " << printable(rt.opts.replay) << ": " << why << "\n";
-        exitProgram(kExitUsage);
-    }
-    std::istringstream in(rt.resume);
-    long long micros = -1, drive = -1;
-    std::vector<long long> drawing(kDrawingNumbers);
-    std::string hex;
-    in >> micros >> drive;
-    for (long long& n : drawing) in >> n;
-    in >> hex;
-    initgraph();
-    setDrawingState(drawing);
-    setdisk(static_cast<int>(drive));
-    rt.vnow = rt.virtBase = micros;
-    for (size_t i = 0; i < size; ++i)
-        static_cast<unsigned char*>(state)[i] = static_cast<unsigned char>(std::stoi(hex.substr(2 * i, 2), nullptr, 16));
-    return true;
 }
 
 void gameEnded(const std::string& enteredLine, const std::string& bestListText) {

@@ -86,7 +86,8 @@ int finishRun(int code, const RecordingHeader& recorded) {
     }
     // A replay ended by a signal or by the watcher never came to its end: nothing to compare.
     if (const int s = endingSignal()) code = 128 + s;
-    else if (!rt.opts.replay.empty() && !rt.watchEnded) code = compareReplay(recorded, code);
+    // A recording refused as it began to play (its resume line) is no replay to compare either.
+    else if (!rt.opts.replay.empty() && !rt.watchEnded && !rt.replayRefused) code = compareReplay(recorded, code);
     if (rt.wav && !rt.wav->finish(rt.vnow)) {
         tellOnce("cannot write " + rt.opts.wav + " (" + std::strerror(errno ? errno : EIO) + ")");
         code = kExitOutputFailed;

@@ -147,6 +147,7 @@ struct Runtime {
     std::string screenDiffers;
     std::string replayDataDir;  // the data directory a replay set up from its recording, removed at the end
     std::string resume;  // the state a replay resumes a game with ("# resume ..."), or empty
+    bool replayRefused = false;  // the recording was refused as it began to play (exit code 2, nothing compared)
     std::string dataDirectoryFallback;  // why the window game's data directory is the current one, or empty
     std::string screenshotDir;  // where the window's screenshots go: the data directory given
     bool watchEnded = false;    // the player ended the watching of a recording (ESC, or the window closed)
