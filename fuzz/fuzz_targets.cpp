@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "platform/internal/shared_list.h"
 #include "platform/options.h"
 #include "platform/platform.h"
+#include "platform/replays.h"
 #include "store/best_list.h"
 #include "store/disk_dat.h"
 #include "store/store.h"
@@ -29,13 +31,21 @@ namespace {
 }
 
 // A data directory of this process for the parsers that read files.
+// It is made in the temporary directory ($TMPDIR) and goes when the fuzzer ends.
 [[maybe_unused]] const std::string& scratch() {
-    static std::string dir = [] {
-        char pattern[] = "/tmp/nelavi-fuzz-XXXXXX";
-        if (!mkdtemp(pattern)) std::abort();
-        return std::string(pattern);
-    }();
-    return dir;
+    static const struct Scratch {
+        std::string path;
+        Scratch() {
+            std::error_code error;
+            path = (std::filesystem::temp_directory_path(error) / "nelavi-fuzz-XXXXXX").string();
+            if (error || !mkdtemp(path.data())) std::abort();
+        }
+        ~Scratch() {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    } dir;
+    return dir.path;
 }
 
 [[maybe_unused]] void writeFile(const std::string& path, const std::uint8_t* data, size_t size) {
@@ -127,6 +137,74 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
         if (!path.empty() && std::filesystem::exists(path)) broken("the replay's directory goes with it");
     }
     if (why.find('\x1b') != std::string::npos) broken("no control bytes in a message");
+#elif defined(FUZZ_data_files)  // data files as a recording carries them
+    // The first byte repeats the rest up to 64 times, so lines far beyond a recording's line
+    // bound are reached; "\x01\x01" splits it into the files the game reads.
+    std::string content;
+    const int times = size ? data[0] % 64 + 1 : 1;
+    for (int i = 0; i < times; ++i) content += text.substr(size ? 1 : 0);
+    static const char* const kNames[] = {"besten.dat", "gesamt.spl", "a.spl", "disk.dat"};
+    std::vector<std::string> files;
+    for (size_t start = 0; files.size() < 4;) {
+        const size_t cut = content.find("\x01\x01", start);
+        files.push_back(content.substr(start, cut == std::string::npos ? std::string::npos : cut - start));
+        if (cut == std::string::npos) break;
+        start = cut + 2;
+    }
+    for (size_t i = 0; i < files.size(); ++i)
+        writeFile(scratch() + "/" + kNames[i], reinterpret_cast<const std::uint8_t*>(files[i].data()), files[i].size());
+    static size_t count;
+    count = files.size();
+    const std::string rec = scratch() + "/r.rec";
+    std::string dataDir = scratch(), record = rec;
+    char a0[] = "nelavi", a1[] = "--headless", a2[] = "--data", a3[] = "--record";
+    char* argv[] = {a0, a1, a2, dataDir.data(), a3, record.data(), nullptr};
+    plat::run(6, argv, [](int, char**) {
+        for (size_t i = 0; i < count; ++i)
+            if (std::FILE* f = plat::openDataFile(kNames[i])) std::fclose(f);
+        return 0;
+    });
+    plat::RecordingHeader h;
+    std::string why;
+    if (!plat::readRecordingHeader(rec, h, why)) broken("what the recorder writes its reader reads");
+    if (h.data.size() != files.size()) broken("every file read is carried");
+    for (size_t i = 0; i < files.size(); ++i) {
+        const plat::RecordedDataFile& f = h.data[kNames[i]];
+        if (f.state == plat::RecordedDataFile::File ? f.content != files[i] : files[i].size() <= 256 * 1024)
+            broken("a file is carried byte for byte, or said unreadable only beyond the bound");
+    }
+    for (size_t i = 0; i < files.size(); ++i) std::remove((scratch() + "/" + kNames[i]).c_str());
+#elif defined(FUZZ_index)  // replays/index
+    // Whatever the index holds, rewriting it for the best list removes only recordings of
+    // entries that the list no longer holds, and writes an index of the game's own form.
+    const std::string replays = scratch() + "/replays";
+    std::filesystem::create_directories(replays);
+    const std::string list = "5 Anna 1 1 1990\n";
+    static const char* const kFiles[] = {"besten.dat", "replays/last-1.rec", "replays/5-Anna-1990-01-01.rec",
+                                         "replays/unmatched-4-Anna-1990-01-01.rec"};
+    for (const char* f : kFiles) writeFile(scratch() + "/" + f, reinterpret_cast<const std::uint8_t*>(list.data()), list.size());
+    writeFile(replays + "/index", data, size);
+    inPlatform([](int, char**) {
+        plat::bestListReplaced("5 Anna 1 1 1990\n");
+        return 0;
+    });
+    for (const char* f : {"besten.dat", "replays/last-1.rec"})
+        if (!std::filesystem::exists(scratch() + "/" + f)) broken("no file but a kept recording of an entry is removed");
+    std::ifstream in(replays + "/index", std::ios::binary);
+    if (!in) broken("the index is written");
+    int lines = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (line.find('\0') != std::string::npos) broken("no NUL bytes in the index");
+        const std::vector<std::string> f = plat::entryFields(line);
+        // The entry as its game entered it: the list's, or one that shares two of points, name
+        // and date with it (an entry changed after its game).
+        const int shared = f.size() == 7 ? (f[0] == "5") + (f[1] == "Anna") + (f[2] == "1" && f[3] == "1" && f[4] == "1990") : 0;
+        if (++lines > 1 || shared < 2 || f[5].find('/') != std::string::npos || f[5] == "index" ||
+            f[5].rfind("last-", 0) == 0 || f[5].size() < 5 || f[5].compare(f[5].size() - 4, 4, ".rec") != 0)
+            broken("one line for the one entry, naming a recording of an entry");
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(replays, ignored);
 #elif defined(FUZZ_options)  // the command line: arguments separated by NUL bytes
     std::vector<std::string> args = {"nelavi"};
     size_t start = 0;

@@ -10,6 +10,7 @@
 #include "platform/internal/backend.h"
 #include "platform/internal/runtime.h"
 #include "platform/platform.h"
+#include "program/program.h"
 #include "support.h"
 
 using namespace plat;
@@ -204,3 +205,23 @@ TEST(BackendEvents, ASpeakerChangeComesWithTheRealTimeItsClockStampIsDueAt) {
 }
 
 }  // namespace
+
+TEST(BackendEvents, ClosingTheWindowOfAReplayEndsItWithCodeZeroAndNothingCompared) {
+    // The player who closes the window that plays a recording ends the watching: the replay
+    // went no otherwise than recorded, it was only not played to its end.
+    auto hooks = withBackend(
+        [](ScriptedBackend& b) {
+            b.onPump = [](BackendEvents& e, int pumps) {
+                if (pumps == 20) e.requestQuit(BackendEvents::Quit::WindowClosed);
+            };
+        },
+        false);
+    testing::internal::CaptureStderr();
+    const int code = test::runEntry(programEntry,
+                                    {"--replay", std::string(NELAVI_SOURCE_DIR) + "/tests/fixtures/recordings/full-game.rec",
+                                     "--data", test::freshDir("closed-replay")},
+                                    std::move(hooks));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, 0) << err;
+    EXPECT_EQ(err.find("otherwise"), std::string::npos) << err;
+}

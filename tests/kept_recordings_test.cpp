@@ -1,13 +1,19 @@
 // The recordings kept in replays/ of the data directory: every game recorded as it is played,
 // a result of the best list kept with its recording and tied to it by replays/index, --verify
 // replaying each entry, --watch playing one without changing the data directory.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <map>
 
 #include "bot.h"
+#include "core/game_state.h"
 #include "platform/internal/recording.h"
 #include "platform/internal/runtime.h"
 #include "platform/platform.h"
@@ -333,4 +339,190 @@ TEST(KeptRecordings, AFreshDataDirectoryHoldsNoResultsToVerify) {
     EXPECT_EQ(v.code, 0) << v.err;
     EXPECT_NE(v.out.find("the best list holds no results"), std::string::npos) << v.out;
     EXPECT_EQ(v.err, "");
+}
+
+TEST(KeptRecordings, TheIndexNamesOnlyRecordingsOfItsOwnAndABadOneIsMadeAgainFromThem) {
+    // Index files as a stranger could leave them: lines that name the index itself, the kept
+    // last game, another entry's recording or a path; a line far too long; a file of 3 GB
+    // that holds nothing. The next game end keeps every recording, tells of a bad index in one
+    // line and writes it again from the recordings, so every entry is still proved.
+    const std::string made = twoGamesDir("hostile-index");
+    const std::string good = test::readFile(made + "/replays/index");
+    const struct {
+        const char* what;
+        std::function<void(const std::string& index)> spoil;
+    } kCases[] = {
+        {"the index itself", [&](const std::string& i) { test::writeFile(i, good + "7 Eve 1 1 1990 index 0000000000000000\n"); }},
+        {"the last game", [&](const std::string& i) { test::writeFile(i, good + "7 Eve 1 1 1990 last-1.rec 0000000000000000\n"); }},
+        {"another entry's recording",
+         [&](const std::string& i) { test::writeFile(i, good + "7 Eve 1 1 1990 0-Anna-1990-01-01-2.rec 0000000000000000\n"); }},
+        {"a path", [&](const std::string& i) { test::writeFile(i, good + "7 Eve 1 1 1990 ../../besten.dat 0000000000000000\n"); }},
+        {"a line of 1 MiB", [&](const std::string& i) { test::writeFile(i, good + std::string(1 << 20, 'x') + "\n"); }},
+        {"3 GB of nothing",
+         [&](const std::string& i) {
+             test::writeFile(i, good);
+             fs::resize_file(i, 3ull << 30);
+         }},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        const std::string dir = test::freshDir("hostile");
+        fs::remove_all(dir);
+        fs::copy(made, dir, fs::copy_options::recursive);
+        test::writeFile(dir + "/replays/last-1.rec", "# recorded by nelavi 1\n");
+        test::writeFile(dir + "/besten.dat.keep", "the list");
+        c.spoil(dir + "/replays/index");
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(test::runGame(dir, "idle\nkey n\n", {"--keep-replays", "--warp", "3", "--name", "Anna"}), 0);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_NE(err.find("replays/index is no index of kept recordings"), std::string::npos) << err;
+        const auto files = filesIn(dir + "/replays");
+        for (const char* kept : {"0-Anna-1990-01-01.rec", "0-Anna-1990-01-01-2.rec", "0-Anna-1990-01-01-3.rec", "index"})
+            EXPECT_NE(std::find(files.begin(), files.end(), kept), files.end()) << kept << " in " << testing::PrintToString(files);
+        EXPECT_TRUE(fs::exists(dir + "/besten.dat.keep"));
+        EXPECT_LT(fs::file_size(dir + "/replays/index"), 1000u);
+        const Verified v = verify(dir);
+        EXPECT_EQ(v.err, "");
+        for (const char* place : {"1. 0 Anna 1.1.1990: proved by", "2. 0 Anna 1.1.1990: proved by", "3. 0 Anna 1.1.1990: proved by"})
+            EXPECT_NE(v.out.find(place), std::string::npos) << place << "\n" << v.out;
+    }
+}
+
+TEST(KeptRecordings, TheRecordingOfAnEditedEntryIsKeptAsUnmatchedUntilTheEntryIsGone) {
+    // The first result edited by hand: the games after it keep its recording (as unmatched-…)
+    // so that --verify goes on saying that the entry differs from its game.
+    const std::string dir = twoGamesDir("edited-kept");
+    std::string list = test::readFile(dir + "/besten.dat");
+    list.replace(list.find("0 Anna"), 6, "9 Anna");
+    test::writeFile(dir + "/besten.dat", list);
+    for (int game = 0; game < 2; ++game)
+        test::runGame(dir, "idle\nkey n\n", {"--keep-replays", "--warp", "3", "--name", "Anna"});
+    const auto files = filesIn(dir + "/replays");
+    EXPECT_EQ(std::count_if(files.begin(), files.end(), [](const std::string& f) { return f.rfind("unmatched-", 0) == 0; }), 1)
+        << testing::PrintToString(files);
+    const Verified v = verify(dir);
+    EXPECT_EQ(v.code, 5) << v.out;
+    EXPECT_NE(v.out.find("1. 9 Anna 1.1.1990: differs: the list says 9 Anna 1.1.1990, the replay of"), std::string::npos)
+        << v.out;
+    // Once the entry is gone, so is its recording.
+    EXPECT_EQ(test::runEntry(
+                  [](int, char**) {
+                      test::freshPlay();
+                      eraseBestList();
+                      return 0;
+                  },
+                  {"--headless", "--data", dir}),
+              0);
+    EXPECT_EQ(filesIn(dir + "/replays"), (std::vector<std::string>{"index"}));
+}
+
+TEST(KeptRecordings, AStartRemovesTheStreamsOfDeadGamesAndNeverOneALiveGameHolds) {
+    // Two streams under names whose numbers name no process here: one a killed game left, one
+    // of a game that plays on in another PID namespace (a container sharing the directory),
+    // which holds its stream's lock. The next start removes only the first.
+    const std::string dir = test::freshDir("streams");
+    fs::create_directories(dir + "/replays");
+    const std::string dead = test::writeFile(dir + "/replays/.playing-999999991.rec", "# recorded by nelavi 1\n");
+    const std::string live = test::writeFile(dir + "/replays/.playing-999999992.rec", "# recorded by nelavi 1\n");
+    for (const std::string& f : {dead, live}) fs::last_write_time(f, fs::file_time_type::clock::now() - std::chrono::minutes(5));
+    const int held = ::open(live.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    test::runGame(dir, "idle\nkey n\n", {"--keep-replays", "--warp", "3"});
+    EXPECT_FALSE(fs::exists(dead));
+    EXPECT_TRUE(fs::exists(live));
+    ::close(held);
+}
+
+TEST(KeptRecordings, EachKeptRecordingHoldsItsOwnGameAlone) {
+    // Five games in one run, each answered J but the last: each result is kept with a recording
+    // of its own game only (the later ones resume where their game began), none grows with the
+    // games before it, each is proved, and watching one starts with its game.
+    const std::string dir = test::freshDir("own-games");
+    test::writeFile(dir + "/besten.dat", negativeList());
+    test::runGame(dir, "idle\nkey j\nidle\nkey j\nidle\nkey j\nidle\nkey j\nidle\nkey n\n",
+                  {"--keep-replays", "--warp", "3", "--name", "Anna"});
+    std::vector<size_t> sizes;
+    for (const std::string& file : {std::string("0-Anna-1990-01-01.rec"), std::string("0-Anna-1990-01-01-2.rec"),
+                                    std::string("0-Anna-1990-01-01-3.rec"), std::string("0-Anna-1990-01-01-4.rec"),
+                                    std::string("0-Anna-1990-01-01-5.rec")}) {
+        SCOPED_TRACE(file);
+        const std::string text = test::readFile(dir + "/replays/" + file);
+        size_t ends = 0, keys = 0;
+        for (const std::string& l : lines(text)) {
+            ends += l.rfind("# ends at game end ", 0) == 0;
+            keys += l.rfind("key ", 0) == 0;
+        }
+        EXPECT_NE(text.find("\n# ends at game end 1\n"), std::string::npos);
+        EXPECT_EQ(ends, 1u);
+        EXPECT_EQ(keys, 1u);  // the J or N that answered its own question
+        EXPECT_EQ(text.find("\n# resume ") != std::string::npos, file != "0-Anna-1990-01-01.rec");
+        if (file != "0-Anna-1990-01-01.rec") sizes.push_back(text.size());
+    }
+    EXPECT_LE(*std::max_element(sizes.begin(), sizes.end()), *std::min_element(sizes.begin(), sizes.end()) + 64);
+    const Verified v = verify(dir);
+    EXPECT_EQ(v.code, plat::kExitNotProved) << v.out << v.err;  // the five places of the old list have none
+    EXPECT_EQ(v.out.find("differs"), std::string::npos) << v.out;
+    size_t proved = 0;
+    for (size_t at = 0; (at = v.out.find("proved by", at)) != std::string::npos; ++at) ++proved;
+    EXPECT_EQ(proved, 5u) << v.out;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(test::runEntry(programEntry, {"--headless", "--watch", "3", "--data", dir}), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST(KeptRecordings, AResumeLineMayBeginOnlyANewGameAtTheFirstPicture) {
+    // The state a resume line carries is a stranger's: one that is no new game's beginning (at
+    // another picture, a saved game loaded, a speed class no machine has) would let a recording
+    // begin its game anywhere, and the replay "prove" it. The same state written back unchanged
+    // (every byte as two hex digits) still proves its game, so the test can tell the two apart.
+    const std::string dir = test::freshDir("resume-forged");
+    test::writeFile(dir + "/besten.dat", negativeList());
+    test::runGame(dir, "idle\nkey j\nidle\nkey n\n", {"--keep-replays", "--name", "Anna"});
+    const std::string kept = test::readFile(dir + "/replays/0-Anna-1990-01-01-2.rec");
+    const size_t line = kept.find("\n# resume ");
+    ASSERT_NE(line, std::string::npos);
+    const size_t end = kept.find('\n', line + 1), state = kept.rfind(' ', end) + 1;
+    std::vector<unsigned char> bytes;  // the carried state, its zero runs written out
+    for (size_t i = state; i < end;) {
+        if (kept[i] == 'z') {
+            const size_t dot = kept.find('.', i);
+            bytes.insert(bytes.end(), std::stoul(kept.substr(i + 1, dot - i - 1)), 0);
+            i = dot + 1;
+        } else {
+            bytes.push_back(static_cast<unsigned char>(std::stoul(kept.substr(i, 2), nullptr, 16)));
+            i += 2;
+        }
+    }
+    ASSERT_GE(bytes.size(), sizeof(GameState));
+    struct Case {
+        const char* what;
+        void (*forge)(GameState&);
+        int code;
+    };
+    const Case cases[] = {
+        {"unchanged", [](GameState&) {}, 0},
+        {"at picture 5", [](GameState& g) { g.level = 5; }, plat::kExitUsage},
+        {"a saved game loaded", [](GameState& g) { g.gameLoaded = 1; }, plat::kExitUsage},
+        {"no new game", [](GameState& g) { g.newGame = 0; }, plat::kExitUsage},
+        {"speed class 7", [](GameState& g) { g.speedFactor = 7; }, plat::kExitUsage},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameState g;
+        std::memcpy(&g, bytes.data(), sizeof g);
+        c.forge(g);
+        std::vector<unsigned char> forged = bytes;
+        std::memcpy(forged.data(), &g, sizeof g);
+        std::string hex;
+        for (unsigned char b : forged) hex += "0123456789abcdef"[b >> 4], hex += "0123456789abcdef"[b & 15];
+        const std::string file = dir + "/forged.rec";
+        test::writeFile(file, kept.substr(0, state) + hex + kept.substr(end));
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(test::runEntry(programEntry, {"--headless", "--replay", file}), c.code);
+        const std::string err = testing::internal::GetCapturedStderr();
+        if (c.code) {
+            EXPECT_NE(err.find("resume"), std::string::npos) << err;
+        }
+    }
 }

@@ -1,6 +1,8 @@
 // The keyboard buffer, the text console, the speaker, the clock and the script runner, each
 // driven the way the game drives them: through plat::run on the headless backend.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -463,4 +465,65 @@ TEST(Settings, ARewriteKeepsEveryOtherLineAndAFileThatCannotBeReadIsNeverReplace
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     EXPECT_NE(err.find("/proc/no-such/nelavi"), std::string::npos) << err;
     unsetenv("XDG_CONFIG_HOME");
+}
+
+// The settings file as a link (into a folder of the player's own dotfiles, say) stays a link:
+// the file it names is rewritten. Two windows sharing the file keep each other's changes: a
+// change is merged into the file as it is now, not as the window read it at its start.
+TEST(Settings, ALinkStaysALinkAndTwoWindowsKeepEachOthersChanges) {
+    const std::string dir = test::freshDir("settings-shared");
+    setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+    std::filesystem::create_directories(dir + "/nelavi");
+    std::filesystem::create_directories(dir + "/dotfiles");
+    const std::string real = test::writeFile(dir + "/dotfiles/settings", "scale 2\nvolume 100\nmute 0\n");
+    std::filesystem::create_symlink(real, dir + "/nelavi/settings");
+    // Window A starts and reads the file; window B, a process of its own, mutes meanwhile.
+    plat::startFreshRuntime();
+    plat::Options a;
+    plat::applySettings(a);
+    const pid_t b = fork();
+    if (b == 0) {
+        plat::Options o;
+        plat::applySettings(o);
+        o.mute = true;
+        _exit(plat::saveSettings(o) ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(b, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    a.volume = 40;
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(plat::saveSettings(a));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(std::filesystem::is_symlink(dir + "/nelavi/settings"));
+    EXPECT_EQ(test::readFile(real), "scale 2\nvolume 40\nmute 1\n");
+    unsetenv("XDG_CONFIG_HOME");
+}
+
+TEST(Settings, ADataDirectoryThatFallsBackToTheCurrentOneIsSaidInOneLine) {
+    const char* home = std::getenv("HOME");
+    const std::string savedHome = home ? home : "";
+    const struct {
+        const char* xdg;
+        const char* home;
+        const char* said;
+    } kCases[] = {
+        {"/proc/no-such", "/proc/no-such", "cannot make the data directory /proc/no-such/nelavi ("},
+        {nullptr, nullptr, "neither XDG_DATA_HOME nor HOME is set"},
+    };
+    for (const auto& c : kCases) {
+        if (c.xdg) setenv("XDG_DATA_HOME", c.xdg, 1);
+        else unsetenv("XDG_DATA_HOME");
+        if (c.home) setenv("HOME", c.home, 1);
+        else unsetenv("HOME");
+        plat::startFreshRuntime();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(plat::defaultDataDirectory(), ".");
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_NE(err.find(c.said), std::string::npos) << err;
+        EXPECT_NE(err.find("kept in the current directory"), std::string::npos) << err;
+    }
+    unsetenv("XDG_DATA_HOME");
+    if (home) setenv("HOME", savedHome.c_str(), 1);
 }

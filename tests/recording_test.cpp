@@ -7,11 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "bot.h"
 #include "platform/internal/recording.h"
+#include "platform/internal/script.h"
 #include "platform/platform.h"
 #include "platform/internal/png.h"
 #include "program/program.h"
@@ -201,6 +204,9 @@ TEST(Recording, AHeaderOptionIsCheckedAsOnTheCommandLine) {
         {"# option --max-seconds -5", "--max-seconds takes a positive whole number"},
         {"# option --data /etc", "a recording may set only"},
         {"# option --nonsense 1", "a recording may set only"},
+        {"# resume 1 2 3", "its \"# resume\" line is not of the form this version writes"},
+        {"# resume 0 2 1 15 15 0 1 0 0 0 0 1 0 0 1 z99999999.", "its \"# resume\" line holds no game state"},
+        {"# resume 0 2 1 15 15 0 1 0 0 0 0 1 0 0 1 0g", "its \"# resume\" line holds no game state"},
     };
     for (const auto& c : kCases) {
         std::string edited = text;
@@ -217,4 +223,49 @@ TEST(Recording, ARecordingThatCannotBeWrittenIsExitCodeFour) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(test::runGame(test::freshDir("record-fail"), "", {"--record", "/proc/x.rec"}), plat::kExitOutputFailed);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot write /proc/x.rec"), std::string::npos);
+}
+
+TEST(Recording, EveryDataFileIsCarriedWithinTheLineBoundItsReaderKeeps) {
+    // A best list as a crash can leave it (all NUL bytes, each written as four), one line far
+    // longer than a recording's line, backslashes where a long line is split: the recording
+    // carries each byte for byte and replays; a file too large for a recording's header is
+    // said to be unreadable, never carried cut.
+    const std::string longLine(70000, 'a');
+    std::string backslashes;
+    for (int i = 0; i < 30000; ++i) backslashes += i % 7 ? "\\" : "\\\n";
+    const struct {
+        const char* what;
+        std::string content;
+        bool carried;
+    } kCases[] = {
+        {"20,000 NUL bytes", std::string(20000, '\0'), true},
+        {"a line of 70,000 bytes without a line end", longLine, true},
+        {"a line of 70,000 bytes with one", longLine + "\n", true},
+        {"backslashes", backslashes, true},
+        {"300 KiB", std::string(300 * 1024, '\x01'), false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        const std::string dir = test::freshDir("long-data");
+        test::writeFile(dir + "/besten.dat", c.content);
+        test::runGame(dir, keys({"n", "n", "n", "n"}), {"--warp", "3", "--max-seconds", "600", "--record", dir + "/r.rec"});
+        std::string line;
+        std::ifstream in(dir + "/r.rec");
+        size_t longest = 0;
+        while (std::getline(in, line)) longest = std::max(longest, line.size());
+        EXPECT_LE(longest, plat::kLongestInputLine);
+        plat::RecordingHeader h;
+        std::string why;
+        ASSERT_TRUE(plat::readRecordingHeader(dir + "/r.rec", h, why)) << why;
+        ASSERT_EQ(h.data.count("besten.dat"), 1u);
+        const plat::RecordedDataFile& f = h.data.at("besten.dat");
+        if (c.carried) {
+            EXPECT_EQ(f.state, plat::RecordedDataFile::File);
+            EXPECT_TRUE(f.content == c.content) << f.content.size() << " bytes carried of " << c.content.size();
+            std::string err;
+            EXPECT_EQ(replay(dir + "/r.rec", &err), h.exitCode) << err;
+        } else {
+            EXPECT_EQ(f.state, plat::RecordedDataFile::Unreadable);
+        }
+    }
 }

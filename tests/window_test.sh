@@ -159,5 +159,32 @@ close_during menu "F2" --scale 1 --name Tester
 close_during save-window "F2 s s Return n e" --scale 1 --name Tester
 close_during panic-screen "space" --scale 1 --name Tester
 
+# Watching a kept game: F10 saves the screen into the data directory given, not into the one
+# the replay made for itself (which goes when it ends), and closing the window ends the
+# watching with exit code 0.
+watch="$out/watch"
+mkdir -p "$watch"
+for _ in $(seq 10); do echo "-5 Alt 1 1 1990"; done >"$watch/besten.dat"
+printf 'idle\nkey n\n' >"$out/watch.script"
+"$game" --headless --script "$out/watch.script" --data "$watch" --shots "$out" --keep-replays --warp 3 --name Anna \
+  >"$out/watch-made.log" 2>&1 || fail "no game to watch: $(cat "$out/watch-made.log")"
+"$game" --watch 1 --data "$watch" --scale 1 >"$out/watch.log" 2>&1 &
+watch_pid=$!
+w=$(find_window $watch_pid)
+if [ -z "$w" ]; then
+  fail "no window for --watch"; kill $watch_pid
+else
+  sleep 1
+  xdotool key --window "$w" F10
+  sleep 0.5
+  "$probe" --close "$w"
+  for _ in $(seq 50); do kill -0 $watch_pid 2>/dev/null || break; sleep 0.1; done
+  kill -0 $watch_pid 2>/dev/null && { fail "closing the watch window did not end it"; kill $watch_pid; }
+  wait $watch_pid
+  code=$?
+  [ "$code" -eq 0 ] || fail "closing the watch window ended with exit code $code: $(cat "$out/watch.log")"
+  [ -s "$watch/nelavi-001.png" ] || fail "F10 while watching saved no screen into the data directory: $(cat "$out/watch.log")"
+fi
+
 [ $status -eq 0 ] && echo "window test passed"
 exit $status

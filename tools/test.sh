@@ -35,11 +35,14 @@ for stage in "${stages[@]}"; do
     fuzz)
       for target in build-fuzz/fuzz/fuzz_*; do
         name=$(basename "$target" | sed 's/^fuzz_//')
-        work=$(mktemp -d)
+        # The corpus, and a temporary directory of the target's own for its scratch files, so
+        # that nothing is left behind even when the target fails.
+        work=$(mktemp -d) scratch=$(mktemp -d)
         cp fuzz/corpus/"$name"/* "$work"/
-        "$target" -max_total_time="${FUZZ_SECONDS:-10}" -print_final_stats=0 -artifact_prefix=build-fuzz/ "$work" \
-          >"build-fuzz/$name.log" 2>&1 || { tail -30 "build-fuzz/$name.log"; echo "fuzz target $name failed"; exit 1; }
-        rm -rf "$work"
+        TMPDIR="$scratch" "$target" -max_total_time="${FUZZ_SECONDS:-10}" -print_final_stats=0 \
+          -artifact_prefix=build-fuzz/ "$work" >"build-fuzz/$name.log" 2>&1 ||
+          { tail -30 "build-fuzz/$name.log"; rm -rf "$work" "$scratch"; echo "fuzz target $name failed"; exit 1; }
+        rm -rf "$work" "$scratch"
         echo "fuzz_$name: $(grep -o 'Done [0-9]* runs' "build-fuzz/$name.log")"
       done
       ;;

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -175,6 +176,38 @@ long long& diskSpace = rt.drives.diskSpace;
 
 void limitDiskSpace(long long bytes) { diskSpace = bytes; }
 
+namespace {
+
+// Writes `content` to the temporary `temp`, flushes it and renames it over `target`; 0, or the
+// error (the temporary removed).
+int writeReplacing(const std::string& temp, const std::string& target, const std::string& content) {
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return errno;
+    const char* p = content.data();
+    size_t left = content.size();
+    int err = 0;
+    while (left > 0 && err == 0) {
+        size_t chunk = left;
+        if (diskSpace >= 0) chunk = std::min<size_t>(chunk, static_cast<size_t>(diskSpace));
+        ssize_t n = chunk == 0 ? 0 : ::write(fd, p, chunk);
+        if (n > 0 && diskSpace >= 0) diskSpace -= n;
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            err = n < 0 ? errno : ENOSPC;
+            break;
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    if (err == 0 && ::fsync(fd) != 0) err = errno;
+    if (::close(fd) != 0 && err == 0) err = errno;
+    if (err == 0 && std::rename(temp.c_str(), target.c_str()) != 0) err = errno;
+    if (err != 0) std::remove(temp.c_str());
+    return err;
+}
+
+}  // namespace
+
 bool writeDataFileAtomic(const std::string& name, const std::string& content, std::string* whyNot) {
     std::string target = dataPath(name);
     noteDataWritten(name);
@@ -203,36 +236,33 @@ bool writeDataFileAtomic(const std::string& name, const std::string& content, st
     }
     removeStaleTemporaries(name);
     const std::string temp = target + kTempInfix + std::to_string(getpid());
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return fail(std::strerror(errno));
-    const char* p = content.data();
-    size_t left = content.size();
-    int err = 0;
-    while (left > 0 && err == 0) {
-        size_t chunk = left;
-        if (diskSpace >= 0) chunk = std::min<size_t>(chunk, static_cast<size_t>(diskSpace));
-        ssize_t n = chunk == 0 ? 0 : ::write(fd, p, chunk);
-        if (n > 0 && diskSpace >= 0) diskSpace -= n;
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            err = n < 0 ? errno : ENOSPC;
-            break;
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    if (err == 0 && ::fsync(fd) != 0) err = errno;
-    if (::close(fd) != 0 && err == 0) err = errno;
-    if (err == 0 && std::rename(temp.c_str(), target.c_str()) != 0) err = errno;
-    if (err != 0) {
-        std::remove(temp.c_str());
-        return fail(std::strerror(err));
-    }
+    int err = writeReplacing(temp, target, content);
+    // A result comes before the recording of its game: where the disk has no room for one of
+    // the game's own files, the recording gives way and the write is tried once more.
+    const bool noRoom = err == ENOSPC || err == EDQUOT || err == EFBIG;
+    const size_t slash = name.rfind('/');
+    if (noRoom && gameFile(slash == std::string::npos ? name : name.substr(slash + 1)) && rt.drives.makeRoom &&
+        rt.drives.makeRoom())
+        err = writeReplacing(temp, target, content);
+    if (err != 0) return fail(std::strerror(err));
     return true;
 }
 
 namespace {
 std::vector<std::string>& locksHeld = rt.drives.locksHeld;
+}  // namespace
+
+namespace {
+
+// How old a turn file must be to be taken for one that a killed game left: a turn lasts one
+// read, change and write of a file, far less than this.
+constexpr int kStaleTurnSeconds = 30;
+
+bool staleTurnFile(const std::string& path) {
+    struct stat st{};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && std::time(nullptr) - st.st_mtime > kStaleTurnSeconds;
+}
+
 }  // namespace
 
 DataLock::DataLock(const std::string& name, int waitMillis) : name_(name) {
@@ -244,20 +274,30 @@ DataLock::DataLock(const std::string& name, int waitMillis) : name_(name) {
     fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd_ < 0) fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd_ < 0) {
-        held_ = true;  // no lock file: nothing to take turns with
+        const int err = errno;
+        // In a directory that cannot be written (said at start) no game changes a file, so
+        // there is nothing to take turns at.
+        if (!dataDirectoryWritable()) {
+            held_ = true;
+            return;
+        }
+        takeTurnFile(std::strerror(err == ELOOP ? ENOENT : err) + std::string(err == ELOOP ? ", it is a link" : ""),
+                     waitMillis);
         return;
     }
     for (int waited = 0;; waited += 10) {
         if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) break;
         if (errno != EWOULDBLOCK && errno != EINTR) {
+            const int err = errno;
             ::close(fd_);
             fd_ = -1;
-            held_ = true;  // a file system without locks
+            takeTurnFile("the file system has no locks: " + std::string(std::strerror(err)), waitMillis);
             return;
         }
         if (waited >= waitMillis) {
             ::close(fd_);
             fd_ = -1;
+            why_ = "another game has held " + name + " for " + std::to_string(waitMillis / 1000) + " s";
             return;
         }
         ::usleep(10000);
@@ -266,10 +306,47 @@ DataLock::DataLock(const std::string& name, int waitMillis) : name_(name) {
     locksHeld.push_back(name);
 }
 
+// Where the lock file cannot be locked, games take turns by a file of their own that only one
+// of them can create at a time (NAME.turn, made exclusively and removed when the turn is over);
+// one left by a killed game is taken away once it is old. Where not even that file can be
+// made, the lock is not held and the write is refused.
+void DataLock::takeTurnFile(const std::string& whyNoLock, int waitMillis) {
+    const std::string turn = dataPath(name_ + ".turn");
+    tellOnce("cannot lock " + dataPath(name_) + " (" + whyNoLock + "); games sharing the directory take turns by " +
+             turn + " instead");
+    for (int waited = 0;; waited += 10) {
+        const int fd = ::open(turn.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+        if (fd >= 0) {
+            const std::string pid = std::to_string(::getpid()) + "\n";
+            (void)!::write(fd, pid.data(), pid.size());
+            ::close(fd);
+            turnFile_ = turn;
+            held_ = true;
+            locksHeld.push_back(name_);
+            return;
+        }
+        struct stat st{};
+        if (errno != EEXIST || (::lstat(turn.c_str(), &st) == 0 && !S_ISREG(st.st_mode))) {
+            why_ = "cannot make " + turn + ": " + (errno == EEXIST ? "something else has that name" : std::strerror(errno));
+            return;
+        }
+        if (staleTurnFile(turn)) {
+            std::remove(turn.c_str());
+            continue;
+        }
+        if (waited >= waitMillis) {
+            why_ = "another game has held " + turn + " for " + std::to_string(waitMillis / 1000) + " s";
+            return;
+        }
+        ::usleep(10000);
+    }
+}
+
 DataLock::~DataLock() {
-    if (nested_ || fd_ < 0) return;
+    if (nested_ || !held_ || (fd_ < 0 && turnFile_.empty())) return;
     locksHeld.erase(std::find(locksHeld.begin(), locksHeld.end(), name_));
-    ::close(fd_);  // gives the lock up
+    if (!turnFile_.empty()) std::remove(turnFile_.c_str());
+    if (fd_ >= 0) ::close(fd_);  // gives the lock up
 }
 
 bool removeDataFile(const std::string& name) {

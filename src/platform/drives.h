@@ -38,9 +38,11 @@ void removeTemporariesOfDeadRuns(const std::string& folder, const std::string& f
 // An advisory lock (flock) on the lock file `name` in the data directory, held while it lives,
 // so that two games sharing the directory take turns at a read, change and write of a file.
 // It waits up to `waitMillis` for a game that holds it; `held()` is false when that wait ran
-// out. Where no lock file can be had (a directory that cannot be written, a file system
-// without locks) there is nothing to take turns with and `held()` is true. Taking a lock this
-// process already holds nests.
+// out, and `why()` says what stood in the way. Where the lock file cannot be opened or locked
+// (a link in its place, a file system without locks) this is said once and the games take
+// turns by a file that only one can create at a time; where that cannot be made either, the
+// lock is not held. In a directory that cannot be written there is nothing to take turns at
+// and `held()` is true. Taking a lock this process already holds nests.
 class DataLock {
 public:
     explicit DataLock(const std::string& name, int waitMillis = 5000);
@@ -48,9 +50,13 @@ public:
     DataLock(const DataLock&) = delete;
     DataLock& operator=(const DataLock&) = delete;
     bool held() const { return held_; }
+    const std::string& why() const { return why_; }
 
 private:
+    void takeTurnFile(const std::string& whyNoLock, int waitMillis);
     std::string name_;
+    std::string why_;
+    std::string turnFile_;
     int fd_ = -1;
     bool held_ = false;
     bool nested_ = false;

@@ -1,5 +1,6 @@
 #include "platform/internal/recording.h"
 
+#include <sys/file.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -37,8 +38,15 @@ Sink& streamSink = rt.recording.streamSink;
 // The data files this run has read or written so far: only the first read of each, before the
 // run changed it, says what the data directory held.
 std::set<std::string>& dataSeen = rt.recording.dataSeen;
-// The largest data file a recording carries; a longer one is carried cut to this length.
+// The largest data file a recording carries, and the most of all its data lines together: a
+// replay reads every line within its line bound and the header within its bound, so a file
+// beyond these is recorded as unreadable (never carried cut, which would replay otherwise).
 constexpr size_t kLongestNotedFile = 256 * 1024;
+constexpr size_t kMostDataCarried = kLargestInputHeld * 3 / 4;
+// The longest piece of a file's line on one line of the recording, well within the reader's
+// line bound with the "# data NAME:" before it.
+constexpr size_t kLongestDataPiece = 16 * 1024;
+size_t& dataCarried = rt.recording.dataCarried;
 
 bool& endNoted = rt.recording.endNoted;
 int& gameEnds = rt.recording.gameEnds;
@@ -106,11 +114,17 @@ bool closeSink(Sink& sink) {
     return ok;
 }
 
-// A data file's line in a comment: backslashes doubled, control bytes as \xNN; a lone
-// backslash at the end says that this last line of the file had no line end.
-std::string escapedDataLine(const std::string& text, bool lineEnd) {
+// A data file's line in comments: backslashes doubled, control bytes as \xNN; a lone
+// backslash at the end of a piece says that no line end follows it (the last line of a file
+// without one, or a piece of a line too long for one line of the recording).
+std::vector<std::string> escapedDataLine(const std::string& text, bool lineEnd) {
+    std::vector<std::string> pieces;
     std::string out;
     for (unsigned char c : text) {
+        if (out.size() >= kLongestDataPiece) {
+            pieces.push_back(out + '\\');
+            out.clear();
+        }
         if (c == '\\') {
             out += "\\\\";
         } else if (c < 0x20 || c == 0x7F) {
@@ -122,7 +136,8 @@ std::string escapedDataLine(const std::string& text, bool lineEnd) {
         }
     }
     if (!lineEnd) out += '\\';
-    return out;
+    pieces.push_back(out);
+    return pieces;
 }
 
 // The reverse of escapedDataLine: the text, and whether a line end follows it.
@@ -207,11 +222,35 @@ bool startStream(const std::string& path, const std::vector<std::pair<std::strin
         why = std::strerror(errno ? errno : EIO);
         return false;
     }
+    // Held while the game plays, so that another start sharing the directory can tell a live
+    // stream from one a killed game left, whatever process numbers either of them sees.
+    ::flock(::fileno(streamSink.file), LOCK_EX | LOCK_NB);
     header(streamSink, options);
     return streamWhole(why);
 }
 
 bool streaming() { return streamSink.file != nullptr; }
+
+bool restartStream(const std::string& path, const std::vector<std::pair<std::string, std::string>>& options,
+                   const std::string& resume, std::string& why) {
+    abandonStream();
+    // What the new stream says of the data files and the key tests starts from here.
+    dataSeen.clear();
+    dataCarried = 0;
+    pollsAtLastKey = pollCount();
+    endNoted = false;
+    rt.recording.gameEndsBeforeStream = gameEnds;
+    if (!startStream(path, options, why)) return false;
+    lineTo(streamSink, "# resume " + resume);
+    return streamWhole(why);
+}
+
+int streamGameEnds() { return gameEnds - rt.recording.gameEndsBeforeStream; }
+
+void abandonStream() {
+    if (streamSink.file) std::fclose(streamSink.file);
+    streamSink = Sink{};
+}
 
 bool streamWhole(std::string& why) {
     if (!streamSink.failed) return true;
@@ -239,22 +278,31 @@ void noteDataRead(const std::string& name) {
     std::string content;
     char buf[4096];
     size_t n;
-    while (content.size() < kLongestNotedFile && (n = std::fread(buf, 1, sizeof buf, f)) > 0) content.append(buf, n);
+    while (content.size() <= kLongestNotedFile && (n = std::fread(buf, 1, sizeof buf, f)) > 0) content.append(buf, n);
     const bool failed = std::ferror(f) != 0;
     std::fclose(f);
-    if (failed) {
+    if (failed || content.size() > kLongestNotedFile) {
         line("# data " + name + " unreadable");
         return;
     }
-    if (content.size() > kLongestNotedFile) content.resize(kLongestNotedFile);
-    line("# data " + name + " file");
-    size_t start = 0;
-    while (start < content.size()) {
+    std::vector<std::string> lines;
+    size_t size = 0;
+    for (size_t start = 0; start < content.size();) {
         const size_t end = content.find('\n', start);
         const bool lineEnd = end != std::string::npos;
-        line("# data " + name + ":" + escapedDataLine(content.substr(start, lineEnd ? end - start : std::string::npos), lineEnd));
+        for (std::string& piece : escapedDataLine(content.substr(start, lineEnd ? end - start : std::string::npos), lineEnd)) {
+            lines.push_back("# data " + name + ":" + piece);
+            size += lines.back().size() + 1;
+        }
         start = lineEnd ? end + 1 : content.size();
     }
+    if (dataCarried + size > kMostDataCarried) {
+        line("# data " + name + " unreadable");
+        return;
+    }
+    dataCarried += size;
+    line("# data " + name + " file");
+    for (const std::string& l : lines) line(l);
 }
 
 void noteDataWritten(const std::string& name) { dataSeen.insert(name); }
@@ -305,6 +353,8 @@ bool parseRecordingHeader(const std::string& text, const std::string& path, Reco
             out.endsAtGameEnd = std::atoi(l.substr(19).c_str());
         } else if (l.rfind("# entered ", 0) == 0) {
             out.entered = l.substr(10);
+        } else if (l.rfind("# resume ", 0) == 0) {
+            out.resume = l.substr(9);
         } else if (l.rfind("# data ", 0) == 0) {
             const std::string rest = l.substr(7);
             const size_t colon = rest.find(':'), blank = rest.find(' ');

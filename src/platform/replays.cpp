@@ -1,24 +1,32 @@
 #include "platform/replays.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <iostream>
+#include <set>
 #include <sstream>
 
 #include "platform/drives.h"
 #include "platform/messages.h"
 #include "platform/internal/recording.h"
 #include "platform/internal/replay_data.h"
+#include "platform/internal/resume.h"
 #include "platform/internal/runtime_state.h"
+#include "platform/internal/script.h"
 #include "platform/internal/shared_list.h"
 
 namespace plat {
@@ -53,25 +61,111 @@ struct IndexLine {
     bool used = false;
 };
 
-std::vector<IndexLine> readIndex() {
-    std::vector<IndexLine> lines;
+// The index holds a line for each of the ten entries: anything far larger is none of ours and
+// is not read (a file of gigabytes would cost as much memory).
+constexpr size_t kLargestIndex = 16 * 1024;
+constexpr size_t kLongestIndexLine = 512;
+constexpr int kMostIndexLines = 10;
+// The most recordings looked at when the index is made again from them.
+constexpr int kMostRecordingsLooked = 200;
+constexpr const char* kUnmatched = "unmatched-";
+
+// Whether `name` is a file name the game gives a kept recording of an entry: its points first,
+// then letters, digits, '_' and '-', ending ".rec", perhaps after "unmatched-". The index, the
+// last games' recordings and the streams of games in play are never of this form.
+bool recordingOfAnEntry(const std::string& name) {
+    std::string n = name.rfind(kUnmatched, 0) == 0 ? name.substr(std::strlen(kUnmatched)) : name;
+    if (n.size() < 6 || n.size() > 90 || n.compare(n.size() - 4, 4, ".rec") != 0) return false;
+    n.resize(n.size() - 4);
+    const size_t digit = n[0] == '-' ? 1 : 0;
+    if (digit >= n.size() || !std::isdigit(static_cast<unsigned char>(n[digit]))) return false;
+    for (unsigned char c : n)
+        if (!std::isalnum(c) && c != '_' && c != '-') return false;
+    return true;
+}
+
+// A checksum of another form names no file and harms nothing: it only never matches, and the
+// entry's recording is then said to have been changed.
+bool checksumText(const std::string& s) { return !s.empty() && s.size() <= 64; }
+
+// Reads the index into `lines`; false with `why` when it is none the game wrote: too large, a
+// line of another form, a file named twice or of another form.
+bool readIndexLines(std::vector<IndexLine>& lines, std::string& why) {
+    lines.clear();
+    const int fd = ::open(dataPath(kIndex).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        if (errno == ENOENT) return true;
+        why = std::strerror(errno);
+        return false;
+    }
+    struct stat st{};
     std::string text;
-    if (!readWhole(dataPath(kIndex), text)) return lines;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) why = "not a regular file";
+    else if (static_cast<unsigned long long>(st.st_size) > kLargestIndex)
+        why = "it is " + std::to_string(st.st_size) + " bytes, more than " + std::to_string(kLargestIndex);
+    else {
+        char buf[4096];
+        ssize_t n;
+        while (text.size() <= kLargestIndex && (n = ::read(fd, buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
+        if (n < 0) why = std::strerror(errno);
+        else if (text.size() > kLargestIndex) why = "it grew while it was read";
+    }
+    ::close(fd);
+    if (!why.empty()) return false;
     std::istringstream in(text);
     std::string l;
-    while (std::getline(in, l)) {
+    for (int lineNo = 1; std::getline(in, l); ++lineNo) {
         std::vector<std::string> f = entryFields(l);
-        if (f.size() < 3) continue;
-        IndexLine i;
-        i.checksum = f.back();
-        f.pop_back();
-        i.file = f.back();
-        f.pop_back();
-        if (i.file.find('/') != std::string::npos || i.file.empty() || i.file[0] == '.') continue;  // names no file of ours
-        i.fields = f;
-        lines.push_back(i);
+        const std::string at = "line " + std::to_string(lineNo);
+        const bool control = std::any_of(l.begin(), l.end(), [](unsigned char c) { return c < 0x20 && c != '\t' && c != '\r'; });
+        if (l.size() > kLongestIndexLine || lineNo > kMostIndexLines) why = at + " is beyond the ten entries";
+        else if (control) why = at + " holds control bytes";
+        else if (f.size() != 7) why = at + " has not the fields of an entry, a file and a checksum";
+        else if (!recordingOfAnEntry(f[5])) why = at + " names a file that is no recording of an entry";
+        else if (!checksumText(f[6])) why = at + " has no checksum";
+        for (const IndexLine& i : lines)
+            if (why.empty() && i.file == f[5]) why = at + " names a file that another line names";
+        if (!why.empty()) {
+            lines.clear();
+            return false;
+        }
+        lines.push_back(IndexLine{{f.begin(), f.begin() + 5}, f[5], f[6]});
+    }
+    return true;
+}
+
+// The index made from the kept recordings themselves: each says the line it entered.
+std::vector<IndexLine> indexFromRecordings() {
+    std::vector<IndexLine> lines;
+    DIR* dir = ::opendir(dataPath(kFolder).c_str());
+    if (!dir) return lines;
+    std::vector<std::string> names;
+    while (const dirent* e = ::readdir(dir))
+        if (recordingOfAnEntry(e->d_name) && names.size() < kMostRecordingsLooked) names.push_back(e->d_name);
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        const std::string path = dataPath(std::string(kFolder) + "/" + name);
+        RecordingHeader h;
+        std::string why, text;
+        struct stat st{};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+            static_cast<unsigned long long>(st.st_size) > 4 * kLargestInputHeld)
+            continue;
+        if (!readRecordingHeader(path, h, why) || h.entered.empty() || !readWhole(path, text)) continue;
+        const std::vector<std::string> f = entryFields(h.entered);
+        if (f.size() == 5) lines.push_back(IndexLine{f, name, recordingChecksum(text)});
     }
     return lines;
+}
+
+// The index as the game wrote it, or (said once) made again from the recordings.
+std::vector<IndexLine> readIndex() {
+    std::vector<IndexLine> lines;
+    std::string why;
+    if (readIndexLines(lines, why)) return lines;
+    tellOnce(dataPath(kIndex) + " is no index of kept recordings (" + why + "): it is made again from the recordings");
+    return indexFromRecordings();
 }
 
 std::string joined(const std::vector<std::string>& fields, const char* between) {
@@ -107,30 +201,80 @@ std::string fileNameFor(const std::vector<std::string>& f) {
     return name;
 }
 
+// How much of points, name and date an index line shares with an entry of five fields.
+int sharedFields(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+    if (a.size() != 5 || b.size() != 5) return 0;
+    return (a[0] == b[0]) + (a[1] == b[1]) + (a[2] == b[2] && a[3] == b[3] && a[4] == b[4]);
+}
+
+// Ties each entry of `entries` to a line of `pool`: the one that names it exactly, or else the
+// one that shares the most of points, name and date with it (two at least), so an entry edited
+// after its game is still tied to the recording that tells what it was.
+std::vector<IndexLine*> tieEntries(const std::vector<std::vector<std::string>>& entries, std::vector<IndexLine>& pool) {
+    std::vector<IndexLine*> tied(entries.size(), nullptr);
+    for (size_t e = 0; e < entries.size(); ++e)
+        for (IndexLine& i : pool)
+            if (!i.used && i.fields == entries[e]) {
+                i.used = true;
+                tied[e] = &i;
+                break;
+            }
+    for (size_t e = 0; e < entries.size(); ++e) {
+        if (tied[e]) continue;
+        IndexLine* best = nullptr;
+        int bestShared = 1;
+        for (IndexLine& i : pool) {
+            const int shared = i.used ? 0 : sharedFields(i.fields, entries[e]);
+            if (shared > bestShared) {
+                best = &i;
+                bestShared = shared;
+            }
+        }
+        if (best) {
+            best->used = true;
+            tied[e] = best;
+        }
+    }
+    return tied;
+}
+
 // Rewrites the index for the best list `listText`: each of its entries keeps the recording the
 // index had for it, or takes `fresh` when that is its own; recordings no entry keeps are removed.
+// An entry changed after its game keeps its recording, named unmatched-…, and the index line
+// keeps the entry as the game entered it: --verify goes on saying that the two differ.
 void rewriteIndex(const std::string& listText, const IndexLine* fresh) {
     std::vector<IndexLine> pool = readIndex();
-    if (fresh) pool.push_back(*fresh);
-    std::string index;
+    if (fresh) {
+        std::erase_if(pool, [&](const IndexLine& i) { return i.file == fresh->file; });
+        pool.push_back(*fresh);
+    }
+    std::vector<std::vector<std::string>> entries;
     std::istringstream in(listText);
-    std::string l;
-    while (std::getline(in, l)) {
-        const std::vector<std::string> f = entryFields(l);
-        for (IndexLine& i : pool) {
-            if (i.used || i.fields != f) continue;
-            i.used = true;
-            index += joined(f, " ") + " " + i.file + " " + i.checksum + "\n";
-            break;
+    for (std::string l; std::getline(in, l);) entries.push_back(entryFields(l));
+    const std::vector<IndexLine*> tied = tieEntries(entries, pool);
+    std::string index;
+    for (size_t e = 0; e < entries.size(); ++e) {
+        IndexLine* i = tied[e];
+        if (!i) continue;
+        if (i->fields != entries[e] && i->file.rfind(kUnmatched, 0) != 0) {
+            const std::string renamed = kUnmatched + i->file;
+            const std::string from = std::string(kFolder) + "/" + i->file, to = std::string(kFolder) + "/" + renamed;
+            if (!exists(to) && std::rename(dataPath(from).c_str(), dataPath(to).c_str()) == 0) i->file = renamed;
         }
+        index += joined(i->fields, " ") + " " + i->file + " " + i->checksum + "\n";
     }
     std::string why;
     if (!writeDataFileAtomic(kIndex, index, &why)) {
         tellOnce("cannot write " + dataPath(kIndex) + " (" + why + "): the best list is kept, its recordings are not tied to it");
         return;
     }
+    // A file is removed only when no line keeps it (the index made again from the recordings
+    // holds the fresh one too).
+    std::set<std::string> kept;
     for (const IndexLine& i : pool)
-        if (!i.used) removeDataFile(std::string(kFolder) + "/" + i.file);
+        if (i.used) kept.insert(i.file);
+    for (const IndexLine& i : pool)
+        if (!i.used && !kept.count(i.file)) removeDataFile(std::string(kFolder) + "/" + i.file);
 }
 
 void keepLast(const std::string& text) {
@@ -158,10 +302,28 @@ bool recordingSoFar(int gameEnd, const std::string& entered, std::string& text) 
     return true;
 }
 
-// Removes the streams of runs that no longer live (killed while they played).
+// Whether the stream `path` belongs to a game that no longer plays: a playing game holds its
+// stream's lock. Where the file system has no locks, the process number tells, as far as it
+// can (a game in another PID namespace looks dead then). A stream written to in the last
+// seconds is left alone: its game may be about to take the lock.
+bool streamOfADeadGame(const std::string& path, long pid) {
+    struct stat st{};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || std::time(nullptr) - st.st_mtime < 5) return false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return false;
+    const bool unlocked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    const int err = errno;
+    ::close(fd);
+    if (unlocked) return true;
+    if (err == EWOULDBLOCK) return false;
+    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM;
+}
+
+// Removes the streams of games that no longer play (killed while they played).
 void removeStaleStreams() {
     DIR* dir = ::opendir(dataPath(kFolder).c_str());
     if (!dir) return;
+    std::vector<std::string> dead;
     while (const dirent* e = ::readdir(dir)) {
         const std::string n = e->d_name;
         const size_t p = std::strlen(kStreamPrefix);
@@ -169,10 +331,23 @@ void removeStaleStreams() {
         const std::string pid = n.substr(p, n.size() - p - 4);
         if (pid.empty() || pid.size() > 9 || pid.find_first_not_of("0123456789") != std::string::npos) continue;
         const long id = std::stol(pid);
-        if (id == ::getpid() || ::kill(static_cast<pid_t>(id), 0) == 0 || errno == EPERM) continue;
-        removeDataFile(std::string(kFolder) + "/" + n);
+        if (id == ::getpid()) continue;
+        if (streamOfADeadGame(dataPath(std::string(kFolder) + "/" + n), id)) dead.push_back(n);
     }
     ::closedir(dir);
+    for (const std::string& n : dead) removeDataFile(std::string(kFolder) + "/" + n);
+}
+
+// Where a result of the game does not fit on the disk, the recording of the game in play
+// gives way: it holds blocks the result needs, and a result counts for more than its proof.
+bool dropStreamForRoom() {
+    if (!keeping) return false;
+    keeping = false;
+    rt.drives.makeRoom = nullptr;
+    abandonStream();
+    removeDataFile(streamName());
+    tellOnce("the disk is full: the recording of this game is dropped to make room for its result");
+    return true;
 }
 
 }  // namespace
@@ -207,25 +382,30 @@ void startKeepingGames(long long startSeconds) {
     removeStaleStreams();
     std::string why;
     if (!startStream(dataPath(streamName()), shapingOptions(startSeconds), why)) {
+        // Not even its first lines could be written: nothing of it is left to fill the disk.
+        abandonStream();
+        removeDataFile(streamName());
         tellOnce("cannot record the games in " + folder + " (" + why + "): results are kept without recordings");
         return;
     }
     keeping = true;
+    rt.drives.makeRoom = dropStreamForRoom;
 }
 
 void finishKeepingGames(int exitCode) {
+    rt.drives.makeRoom = nullptr;
     if (!keeping) return;
     keeping = false;
     std::string why;
     const bool whole = finishStream(exitCode, why);
     // A run that ended before any game end (the window closed mid-game) is kept as a game
     // that entered nothing; its recording ends with the run.
-    if (whole && lastEnteredLine().empty() && gameEndCount() == 0) {
+    if (whole && streamGameEnds() == 0) {
         std::string text;
         // Under the best list's lock, as at every game end: two games sharing the directory
         // take turns at replays/.
         DataLock lock("besten.dat.lock");
-        if (!lock.held()) tellOnce("cannot keep the recording of the game: another game holds " + dataPath("besten.dat.lock"));
+        if (!lock.held()) tellOnce("cannot keep the recording of the game (" + lock.why() + ")");
         else if (readWhole(dataPath(streamName()), text)) keepLast(text);
     } else if (!whole) {
         tellOnce("the recording of this game is lost: cannot write " + dataPath(streamName()) + " (" + why + ")");
@@ -233,10 +413,23 @@ void finishKeepingGames(int exitCode) {
     removeDataFile(streamName());
 }
 
+// Where a game begins, the stream begins afresh with the resume line of that moment.
+void gameBegins(const void* state, size_t size) {
+    if (!keeping) return;
+    std::string why;
+    if (!restartStream(dataPath(streamName()), shapingOptions(rt.startSeconds), resumeLine(state, size), why)) {
+        keeping = false;
+        rt.drives.makeRoom = nullptr;
+        abandonStream();
+        removeDataFile(streamName());
+        tellOnce("the recording of this game is lost: cannot write " + dataPath(streamName()) + " (" + why + ")");
+    }
+}
+
 void gameEnded(const std::string& enteredLine, const std::string& bestListText) {
-    const int number = noteGameEnd(enteredLine);  // a replay that ends here ends now
+    noteGameEnd(enteredLine);  // a replay that ends here ends now
     std::string text;
-    const bool recorded = keeping && recordingSoFar(number, enteredLine, text);
+    const bool recorded = keeping && recordingSoFar(streamGameEnds(), enteredLine, text);
     if (enteredLine.empty()) {
         if (recorded) keepLast(text);
         return;
@@ -279,9 +472,7 @@ bool wholeNumber(const std::string& s) {
 }
 
 // The entries of besten.dat as the game reads them (the first ten lines of five fields with
-// points), each with the index line of its recording: the one that names the entry exactly,
-// or else the one that shares the most of points, name and date with it (two at least), so an
-// entry edited after its game is still tied to the recording that tells what it was.
+// points), each with the index line of its recording (tieEntries).
 bool readEntries(std::vector<ListEntry>& entries, std::vector<IndexLine>& index, std::string& why) {
     std::string text;
     // No best list yet (a fresh data directory) holds no results, as the game reads it.
@@ -298,31 +489,10 @@ bool readEntries(std::vector<ListEntry>& entries, std::vector<IndexLine>& index,
         entries.push_back({static_cast<int>(entries.size()) + 1, f, nullptr});
     }
     index = readIndex();
-    for (ListEntry& e : entries)
-        for (IndexLine& i : index)
-            if (!i.used && i.fields == e.fields) {
-                i.used = true;
-                e.recording = &i;
-                break;
-            }
-    for (ListEntry& e : entries) {
-        if (e.recording) continue;
-        IndexLine* best = nullptr;
-        int bestShared = 1;
-        for (IndexLine& i : index) {
-            if (i.used || i.fields.size() != 5) continue;
-            const int shared = (i.fields[0] == e.fields[0]) + (i.fields[1] == e.fields[1]) +
-                               (i.fields[2] == e.fields[2] && i.fields[3] == e.fields[3] && i.fields[4] == e.fields[4]);
-            if (shared > bestShared) {
-                best = &i;
-                bestShared = shared;
-            }
-        }
-        if (best) {
-            best->used = true;
-            e.recording = best;
-        }
-    }
+    std::vector<std::vector<std::string>> fields;
+    for (const ListEntry& e : entries) fields.push_back(e.fields);
+    const std::vector<IndexLine*> tied = tieEntries(fields, index);
+    for (size_t e = 0; e < entries.size(); ++e) entries[e].recording = tied[e];
     return true;
 }
 

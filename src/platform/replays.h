@@ -6,6 +6,7 @@
 // last-1.rec (the newest) to last-3.rec.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,18 @@ namespace plat {
 // lost with one line on stderr; the best list is never touched here.
 void gameEnded(const std::string& enteredLine, const std::string& bestListText);
 void bestListReplaced(const std::string& bestListText);
+
+// Where a game begins after another in the same run (the question after a game answered yes,
+// a new game from the menu), the program gives the state it carries into it: the recording of
+// the game kept in replays/ begins here, with that state, the clock and the drawing state, so
+// that it holds this game alone. `resumeGame` is the other half, at the start of a replay of
+// such a recording: true (the state filled in, the clock and the drawing set as they were)
+// when the run resumes a game there, false for a run from the start.
+void gameBegins(const void* state, size_t size);
+bool resumeGame(void* state, size_t size);
+// A resumed state the program finds no beginning of a game: one line naming the recording,
+// and the run ends with exit code 2, nothing compared.
+[[noreturn]] void refuseResume(const std::string& why);
 
 // The fields of a best-list line, separated by white space.
 std::vector<std::string> entryFields(const std::string& line);

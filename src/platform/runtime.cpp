@@ -58,9 +58,11 @@ namespace {
 class RunEvents : public BackendEvents {
 public:
     void pushKey(std::uint16_t code) override { holdKey(code); }
-    void requestQuit(Quit why) override {
+    // Closing the window that plays a recording ends its watching as ESC does: the replay was
+    // only not played to its end, which is nothing to compare.
+    void requestQuit(Quit) override {
         rt.quitAsked = true;
-        if (why == Quit::WatchingEnded) rt.watchEnded = true;
+        rt.watchEnded = true;
     }
     void reportPause(bool away) override { noteAway(away); }
     [[noreturn]] void displayLost() override;
@@ -123,7 +125,8 @@ int finishRun(int code, const RecordingHeader& recorded) {
     }
     // A replay ended by a signal or by the watcher never came to its end: nothing to compare.
     if (const int s = endingSignal()) code = 128 + s;
-    else if (!rt.opts.replay.empty() && !rt.watchEnded) {
+    // A recording refused as it began to play (its resume line) is no replay to compare either.
+    else if (!rt.opts.replay.empty() && !rt.watchEnded && !rt.replayRefused) {
         const int played = code;
         code = compareReplay(recorded, code);
         if (rt.opts.resultJson) printResultJson(recorded, played, rt.replayVerdict.empty());
@@ -150,6 +153,7 @@ void RunEvents::displayLost() {
 }
 
 const Options& options() { return rt.opts; }
+std::string screenshotPath(const std::string& name) { return rt.screenshotDir + "/" + name; }
 bool displayAvailable() { return rt.backend && rt.backend->hasDisplay(); }
 std::string displayProblem() { return rt.backend ? rt.backend->displayProblem() : "no backend"; }
 long long pollCount() { return rt.polls; }
@@ -190,7 +194,8 @@ int runOnce(int argc, char** argv, EntryPoint entry, RunHooks hooks) {
     if (!rt.opts.headless && rt.opts.replay.empty()) {
         // The window game: the player's settings, and the player's data directory.
         applySettings(rt.opts);
-        if (rt.opts.dataDir.empty()) rt.opts.dataDir = defaultDataDirectory();
+        // A fallback to the current directory is said once there is a screen to play on.
+        if (rt.opts.dataDir.empty()) rt.opts.dataDir = defaultDataDirectory(&rt.dataDirectoryFallback);
     }
     if ((rt.opts.verify || rt.opts.submit) && rt.opts.dataDir.empty()) rt.opts.dataDir = defaultDataDirectory();
     // A replay plays in a directory of its own, checked once it is made: the one given (or
@@ -199,6 +204,9 @@ int runOnce(int argc, char** argv, EntryPoint entry, RunHooks hooks) {
         std::cerr << "nelavi: " << printable(why) << "\n";
         return kExitUsage;
     }
+    // Pictures the player saves go to the data directory given, also while a replay plays in
+    // a data directory of its own that goes when it ends.
+    rt.screenshotDir = rt.opts.dataDir.empty() ? "." : rt.opts.dataDir;
     if (rt.opts.verify) return verifyBestList(entry);
     if (rt.opts.submit) return submitCommand();
     if (rt.opts.watch > 0) {
@@ -222,6 +230,7 @@ int runOnce(int argc, char** argv, EntryPoint entry, RunHooks hooks) {
                 if (std::string e = applyRecordedOption(rt.opts, name, value); !e.empty() && why.empty())
                     why = rt.opts.replay + ": " + e;
             rt.opts.script = rt.opts.replay;
+            rt.resume = recorded.resume;
             endReplayAtGameEnd(recorded.endsAtGameEnd);
             // Every replay plays in a data directory of its own, holding the data files the
             // recording carries (none when it carries none): the one given is neither read nor
@@ -278,6 +287,7 @@ int runOnce(int argc, char** argv, EntryPoint entry, RunHooks hooks) {
         rt.backend = makeHeadlessBackend(rt.opts, runEvents);
     }
     rt.realBase = rt.backend->realMicros();
+    if (!rt.dataDirectoryFallback.empty() && rt.backend->hasDisplay()) tellOnce(rt.dataDirectoryFallback);
     // Every game played is recorded into the data directory as it goes.
     if (rt.opts.replay.empty() && (!rt.opts.headless || rt.opts.keepReplays) && rt.backend->hasDisplay()) {
         startKeepingGames(rt.startSeconds);

@@ -1,6 +1,7 @@
 #include "platform/internal/settings.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -96,9 +97,16 @@ std::string settingsPath() {
     return dir.empty() ? "" : dir + "/settings";
 }
 
-std::string defaultDataDirectory() {
+std::string defaultDataDirectory(std::string* fallback) {
     const std::string dir = homeSubdirectory("XDG_DATA_HOME", ".local/share");
-    return !dir.empty() && makeDirectories(dir) ? dir : ".";
+    if (!dir.empty() && makeDirectories(dir)) return dir;
+    // The player is told where the results go instead, so none is looked for in vain.
+    const std::string why = (dir.empty() ? std::string("neither XDG_DATA_HOME nor HOME is set")
+                                         : "cannot make the data directory " + dir + " (" + std::strerror(errno) + ")") +
+                            ": the best list and saved games are kept in the current directory";
+    if (fallback) *fallback = why;
+    else tellOnce(why);
+    return ".";
 }
 
 void applySettings(Options& o) {
@@ -226,6 +234,41 @@ std::string wholeFile(const Options& o) {
 
 }  // namespace
 
+namespace {
+
+// Turns at the settings file between windows that share it: each change is read, merged and
+// written under this lock, so one window's change never undoes another's. Where the lock
+// cannot be had, that is said once and the change is written without waiting.
+class SettingsLock {
+public:
+    explicit SettingsLock(const std::string& folder) {
+        const std::string path = folder + "/settings.lock";
+        fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+        std::string why = fd_ < 0 ? std::strerror(errno) : "";
+        for (int waited = 0; fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) != 0; waited += 10) {
+            if ((errno != EWOULDBLOCK && errno != EINTR) || waited >= 2000) {
+                why = errno == EWOULDBLOCK ? "another window held it for 2 s" : std::strerror(errno);
+                ::close(fd_);
+                fd_ = -1;
+                break;
+            }
+            ::usleep(10000);
+        }
+        if (fd_ < 0)
+            tellOnce("cannot lock " + path + " (" + why + "): the settings are written without waiting for other windows");
+    }
+    ~SettingsLock() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    SettingsLock(const SettingsLock&) = delete;
+    SettingsLock& operator=(const SettingsLock&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
+}  // namespace
+
 bool saveSettings(const Options& o) {
     const std::string path = settingsPath();
     if (path.empty()) return false;
@@ -241,12 +284,37 @@ bool saveSettings(const Options& o) {
         tellOnce("cannot make " + folder + " for the settings (" + std::strerror(errno) + ")");
         return false;
     }
-    // A file that was read keeps its lines; only those of the settings that changed are
-    // written anew. A new file gets every setting.
-    std::string text;
+    SettingsLock lock(folder);
+    // A link to a file is followed: the file it names is replaced, beside itself, and the link
+    // stays a link.
+    std::string target = path;
     struct stat st{};
-    if (!fileText.empty() || ::stat(path.c_str(), &st) == 0) {
-        text = fileText;
+    const bool there = ::lstat(path.c_str(), &st) == 0;
+    if (there && S_ISLNK(st.st_mode)) {
+        char* real = ::realpath(path.c_str(), nullptr);
+        struct stat named{};
+        const bool regular = real && ::stat(real, &named) == 0 && S_ISREG(named.st_mode);
+        if (regular) target = real;
+        std::free(real);
+        if (!regular) {
+            tellOnce("cannot write the settings to " + path + " (a link to no regular file): it is left as it is");
+            return false;
+        }
+    }
+    // The file as it is now, which another window may have changed since this one read it:
+    // its lines are kept and only those of the settings this window changed are written anew.
+    // A new file gets every setting.
+    std::string text;
+    if (there) {
+        const std::string readBefore = fileRead;
+        const std::string keptText = fileText;
+        const Options keptValues = fileValues;
+        const bool readable = readSettingsText(path, text);
+        fileRead = readBefore;
+        fileText = keptText;
+        fileValues = keptValues;
+        if (!readable && fileUnreadable) return false;  // said by the read; the file is left as it is
+        if (!readable) text = wholeFile(fileValues);     // gone meanwhile: made anew
         auto flag = [](bool b) { return std::string(b ? "1" : "0"); };
         if (o.scale != fileValues.scale) setLine(text, "scale", std::to_string(o.scale));
         if (o.fullscreen != fileValues.fullscreen) setLine(text, "fullscreen", flag(o.fullscreen));
@@ -257,7 +325,7 @@ bool saveSettings(const Options& o) {
     } else {
         text = wholeFile(o);
     }
-    const std::string temp = path + ".tmp" + std::to_string(::getpid());
+    const std::string temp = target + ".tmp" + std::to_string(::getpid());
     std::FILE* f = std::fopen(temp.c_str(), "w");
     bool ok = f != nullptr;
     if (f) {
@@ -265,7 +333,7 @@ bool saveSettings(const Options& o) {
         ok = std::fclose(f) == 0 && ok;
     }
     const int err = errno;
-    ok = ok && std::rename(temp.c_str(), path.c_str()) == 0;
+    ok = ok && std::rename(temp.c_str(), target.c_str()) == 0;
     if (!ok) {
         std::remove(temp.c_str());
         tellOnce("cannot write the settings to " + path + " (" + std::strerror(errno ? errno : err) + ")");

@@ -13,12 +13,13 @@
 
 namespace plat {
 
-// The screen as shown, into the data directory under the next free number.
+// The screen as shown, into the data directory under the next free number (the one given, not
+// the one a replay made for itself).
 void WindowBackend::saveScreenshot() {
     for (int n = 1; n < 10000; ++n) {
         char name[32];
         std::snprintf(name, sizeof name, "nelavi-%03d.png", n);
-        const std::string path = dataPath(name);
+        const std::string path = screenshotPath(name);
         if (access(path.c_str(), F_OK) == 0) continue;
         // Written beside its name first, so a run killed meanwhile leaves no half picture
         // (and the next start removes the temporary).

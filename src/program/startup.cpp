@@ -60,3 +60,9 @@ void initProgram() {
     readBestList();
     gs.gameStartClock = static_cast<std::int32_t>(plat::clock());
 }
+
+bool resumeProgram(void* state, std::size_t size) {
+    if (!resumeGame(state, size)) return false;
+    if (!displayAvailable()) noDisplay();
+    return true;
+}

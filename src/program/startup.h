@@ -2,6 +2,7 @@
 // and the `state` command of the automation script.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 
 // The speed class a calibration loop of `ticks` timer ticks belongs to; none for a loop
@@ -11,6 +12,9 @@ void calibrateSpeed();
 
 void selectDrive(const char* programPath);
 void initProgram();
+// Where the run replays a game that began within a run: the state it began in (`size` bytes
+// into `state`), and true.
+bool resumeProgram(void* state, std::size_t size);
 
 // The `state` command of the automation script.
 void registerStateWriter();

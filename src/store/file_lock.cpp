@@ -12,8 +12,7 @@ namespace {
 bool withLock(const char* lockName, const char* guarded, const std::function<void()>& work) {
     DataLock lock(lockName);
     if (!lock.held()) {
-        tellOnce("cannot write " + dataPath(guarded) + " (another game has held " + lockName +
-                 " for 5 s); the old file is kept");
+        tellOnce("cannot write " + dataPath(guarded) + " (" + lock.why() + "); the old file is kept");
         return false;
     }
     work();

@@ -57,7 +57,7 @@ try {
   const page = await context.newPage();
   await page.goto(base + '/');
   await page.locator('a.watch').first().click();
-  await page.waitForURL(/\/play\/#--replay/, { timeout: 15000 });
+  await page.waitForURL(/\/play\/#dropped/, { timeout: 15000 });
   // The page starts the game at the player's click (the browser lets sound begin only so).
   await page.waitForFunction(() => { const b = document.getElementById('start'); return b && !b.disabled; }, null, { timeout: 30000 });
   await page.click('#start');

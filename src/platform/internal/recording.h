@@ -41,6 +41,7 @@ struct RecordingHeader {
     std::map<std::string, RecordedDataFile> data;  // the data files the run read, by name
     int endsAtGameEnd = 0;  // the replay ends at this game end (kept for the best list); 0: its own end
     std::string entered;    // the best-list line that game end entered, or empty
+    std::string resume;     // where the recording begins within a run: the state then ("# resume ..."), or empty
 };
 // Reads the header and footer lines of a recording; false with `why` when it is none.
 bool readRecordingHeader(const std::string& path, RecordingHeader& out, std::string& why);
@@ -60,6 +61,15 @@ bool startStream(const std::string& path, const std::vector<std::pair<std::strin
 // written whole.
 bool finishStream(int exitCode, std::string& why);
 bool streaming();
+// Closes the stream where it stands, to write no more of it (its file is the caller's).
+void abandonStream();
+// Begins the stream afresh at `path` where a game begins within the run: the header, then
+// "# resume RESUME"; the data files are noted anew from here. False (and `why`) when it
+// cannot be written.
+bool restartStream(const std::string& path, const std::vector<std::pair<std::string, std::string>>& options,
+                   const std::string& resume, std::string& why);
+// The game ends since the stream began.
+int streamGameEnds();
 // Whether the stream has been written whole so far; `why` when not.
 bool streamWhole(std::string& why);
 

@@ -50,6 +50,9 @@ void checkScreen(std::uint64_t expected, int line);
 
 // The screen as RGB pixels, as it is shown: 640x480 in graphics mode, 640x400 in text mode.
 void renderScreen(std::uint32_t* argb, int pitchPixels, bool showCursor);
+// Where the window saves a screenshot of this name: the data directory given, never the one a
+// replay made for itself.
+std::string screenshotPath(const std::string& name);
 // The screen as it is shown, as a PNG file; false when it could not be written.
 bool writeScreenPng(const std::string& path);
 // The screen as it is shown, kept for a PNG written later.

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <ctime>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -78,6 +79,9 @@ struct DriveState {
     long long diskSpace = -1;
     // The lock files this run holds now, so that a nested take does not wait for itself.
     std::vector<std::string> locksHeld;
+    // Frees room on the disk for a result that does not fit (the recording of the game in play
+    // gives way); true when it freed some. Unset while no game is recorded.
+    std::function<bool()> makeRoom;
 };
 
 // The image memory of the saved areas (saved_area.cpp).
@@ -102,8 +106,10 @@ struct RecordingState {
     // The data files this run has read or written so far: only the first read of each, before
     // the run changed it, says what the data directory held.
     std::set<std::string> dataSeen;
+    size_t dataCarried = 0;  // bytes of the data lines written so far
     bool endNoted = false;  // the moment the run ended is written once, to both files
     int gameEnds = 0;
+    int gameEndsBeforeStream = 0;  // the game ends of the run before the stream began
     int endAtGameEnd = 0;
     std::string lastEntered;
     RecordingState() = default;
@@ -143,7 +149,11 @@ struct Runtime {
     std::string screenDiffers;
     std::string replayVerdict;  // the line that says how a replay went otherwise, or empty
     std::string replayDataDir;  // the data directory a replay set up from its recording, removed at the end
-    bool watchEnded = false;    // the player ended the watching of a recording (ESC)
+    std::string resume;  // the state a replay resumes a game with ("# resume ..."), or empty
+    bool replayRefused = false;  // the recording was refused as it began to play (exit code 2, nothing compared)
+    std::string dataDirectoryFallback;  // why the window game's data directory is the current one, or empty
+    std::string screenshotDir;  // where the window's screenshots go: the data directory given
+    bool watchEnded = false;    // the player ended the watching of a recording (ESC, or the window closed)
     bool quitAsked = false;       // the player closed the window
     bool away = false;            // the window is away: the clock stands
     std::int64_t awaySince = 0;   // the real time it went away

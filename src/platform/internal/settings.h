@@ -22,7 +22,8 @@ std::optional<std::uint16_t> gamepadKeyCode(const std::string& name);
 bool saveSettings(const Options& options);
 
 // The default data directory of the window game: $XDG_DATA_HOME/nelavi or
-// ~/.local/share/nelavi, made when missing; "." when neither variable is set or it cannot be made.
-std::string defaultDataDirectory();
+// ~/.local/share/nelavi, made when missing; "." when neither variable is set or it cannot be made,
+// which is said in one line (or, with `fallback`, given there for the caller to say).
+std::string defaultDataDirectory(std::string* fallback = nullptr);
 
 }  // namespace plat
