@@ -7,7 +7,8 @@
 # are let pass: a dropout on a loaded machine is not what this looks at), however slowly the
 # stream starts. (2) The server is
 # killed mid-game: the game says so in one line, plays on, and once a server is there again
-# the sound comes back, with one line more. (3) A server that stands still from the start
+# the sound comes back, with one line more. (1a) In play each tone, after any silence, starts in
+# its place against the others. (3) A server that stands still from the start
 # holds neither the game nor its end, and is heard once it answers. Without PulseAudio or the X tools the test is
 # skipped (exit 77), except in CI, where a missing tool is a failure.
 set -uo pipefail
@@ -67,6 +68,15 @@ start_capture "$out/title.raw"
 stop_capture
 "$compare" "$out/title.wav" "$out/title.raw" 48000 0.99 3 || fail "the capture of the title does not hold the WAV's tones whole"
 [ -s "$out/title.err" ] && fail "the title run said: $(head -3 "$out/title.err")"
+
+# (1a) Play (a name given), twelve seconds: its tones come after silences long and short, the
+# first after seconds of it; each starts where the WAV has it, within 5 ms of the stream's own
+# latency (a stream that ran dry in a silence starts the next tone late).
+start_capture "$out/play.raw"
+"$game" --data "$out/data" --name Tester --max-seconds 12 --wav "$out/play.wav" 2>"$out/play.err"
+stop_capture
+"$compare" "$out/play.wav" "$out/play.raw" 48000 0.99 0 5 || fail "the capture of play does not hold the WAV's tones whole and in their places"
+[ -s "$out/play.err" ] && fail "the play run said: $(head -3 "$out/play.err")"
 
 # (1b) The start of play (a name given), with the server standing still for 3.5 s while the
 # first tones are due, as a stream that is slow to start does: they must be played late, not
