@@ -224,6 +224,35 @@ TEST(SpeakerPlayer, PlaysALagBehindTheClockAndComesBackInStepAfterAStall) {
     }
 }
 
+TEST(SpeakerPlayer, ADeviceThatFellBehindKeepsTheRhythmOfShortSilences) {
+    // Behind after a slow start or a stall, the stream catches up only in the long silence
+    // between the two rounds of tones: every silence shorter than kKeepSilenceMicros within a
+    // round keeps its length, so the tones keep their spacing, however late they start.
+    const auto changes = changesOf(twice());
+    const auto exact = exactRendering(changes, 8000000);
+    const auto want = stretchesOf(exact, kRate);
+    const size_t secondRound = stretchesOf(exactRendering(changesOf(titleLike()), 3500000), kRate).size();
+    const struct {
+        const char* what;
+        std::function<double(int, double)> ask;
+    } cases[] = {
+        {"the first buffer, then nothing for 1.2 s",
+         [](int k, double) { return k == 0 ? 0.0 : 1200000 + (k - 1) * kBufferMicros; }},
+        {"stalled for 0.9 s in the middle of the tones",
+         [](int k, double) { double t = k * kBufferMicros; return t < 600000 ? t : t + 900000; }},
+    };
+    for (const auto& c : cases) {
+        const Played p = play(changes, 8000000, c.ask);
+        const auto got = stretchesOf(p.samples, kRate);
+        ASSERT_EQ(got.size(), want.size()) << c.what;
+        for (size_t i = 1; i < want.size(); ++i) {
+            if (i == secondRound) continue;  // after the long silence, which gives way
+            EXPECT_NEAR(got[i].start - got[i - 1].start, want[i].start - want[i - 1].start, 2) << c.what << ": stretch " << i;
+        }
+        EXPECT_NEAR(p.behindAtEnd, 0, 1) << c.what;
+    }
+}
+
 TEST(SpeakerPlayer, WhileTheClockStandsTheSpeakerIsSilentAndThenGoesOnWhereItStood) {
     // A tone of 0.5 s from 0.1 s; the clock stands from 0.3 s to 2.3 s of real time, then goes
     // on: the tone sounds 0.2 s before and 0.3 s after, each part a lag after its time, the

@@ -107,8 +107,11 @@ void OutputStage::process(float* samples, int n) {
 }
 
 namespace {
-// While the stream is behind, silence passes this many times as fast.
+// While the stream is behind, silence passes this many times as fast, but only beyond its
+// first kKeepSilenceMicros: the short silences inside a run of tones (the title's letters,
+// 91 ms apart, the worm's steps) are its rhythm, and keep their length.
 constexpr double kCatchUp = 4.0;
+constexpr double kKeepSilenceMicros = 120000;
 // A buffer asked for this much later than the device's own sample clock foretold: the device
 // ran dry or stalled, so its samples now play that much later.
 constexpr double kDeviceStallMicros = 40000;
@@ -200,13 +203,16 @@ void SpeakerPlayer::fill(float* out, int n, std::int64_t realMicros) {
             else catchingUp = true;
         }
         while (!queue_.empty() && queue_.front().at <= cursor_) {
+            if (queue_.front().divisor == 0) silentFrom_ = static_cast<double>(queue_.front().at);
             tone_.apply(queue_.front());
             queue_.pop_front();
         }
-        const double perSample = catchingUp && tone_.quiet() ? step * kCatchUp : step;
+        const double kept = silentFrom_ + kKeepSilenceMicros * speed_ - cursor_;  // of the silence's own length
+        const double perSample = catchingUp && tone_.quiet() && kept <= 0 ? step * kCatchUp : step;
         int k = n - i;
         if (!queue_.empty())
             k = static_cast<int>(std::min<double>(k, std::ceil((queue_.front().at - cursor_) / perSample)));
+        if (catchingUp && tone_.quiet() && kept > 0) k = std::min(k, static_cast<int>(std::ceil(kept / step)));
         k = std::max(k, 1);
         tone_.render(out + i, k);
         cursor_ += k * perSample;

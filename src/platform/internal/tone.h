@@ -69,7 +69,8 @@ private:
 // Where the device and the clock disagree, only silence gives way. A tone, once started,
 // plays its full length, and the changes keep their spacing; when the device fell behind
 // (it started slowly, or stalled) the tones due meanwhile start late, in order, and the
-// silences between them pass four times as fast until the stream is back in step. Where the
+// silences between them pass four times as fast beyond their first 120 ms until the stream is
+// back in step: shorter silences, a run of tones' rhythm, keep their length. Where the
 // device is ahead, silence lasts longer. A tone is never dropped, unless the device fell more
 // than kGiveUpMicros behind: then the changes of that time are taken at once and counted.
 //
@@ -112,6 +113,7 @@ private:
     double deviceTime_ = 0;  // the real time that the next buffer stands for
     double cursor_ = 0;      // the virtual time of the next sample
     double behind_ = 0;
+    double silentFrom_ = 0;  // the virtual time of the last switch-off played
     bool standing_ = false;
     std::int64_t standingSince_ = 0;
     int stoodDivisor_ = 0;  // the tone that was on when the clock stood
