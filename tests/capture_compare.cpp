@@ -2,9 +2,14 @@
 // samples) with the WAV the game wrote of the same run: how many milliseconds sound in each,
 // and in how many stretches (sound between silences of 2 ms or more). A dropout inside a tone
 // shows as a stretch more in the capture; a lost tone as sounding time missing.
-//   capture_compare GAME.wav CAPTURE.raw CAPTURE_RATE [SHARE [EXTRA]]
+//   capture_compare GAME.wav CAPTURE.raw CAPTURE_RATE [SHARE [EXTRA [WITHIN_MS [LONGER_MS]]]]
 // Exit 0 when the capture sounds at least SHARE (default 0.99) of the WAV's time in no more
-// than EXTRA (default 3) stretches more or less than the WAV, else 1.
+// than EXTRA (default 3) stretches more or less than the WAV, and no sample louder than the
+// WAV's loudest by more than 10 % (a click), else 1. With WITHIN_MS, also
+// as many stretches in both, each starting within WITHIN_MS of its place in the WAV taken
+// against the median of them all: a tone after a long silence as soon as one after a tone
+// (a negative WITHIN_MS: not looked at). With LONGER_MS, the capture sounds no more than that
+// longer than the WAV: a tone the game cut (a pause) must not go on.
 //   capture_compare --at-least MS CAPTURE.raw CAPTURE_RATE
 // Exit 0 when the capture sounds at least MS milliseconds.
 #include <algorithm>
@@ -25,6 +30,7 @@ struct Sound {
     int stretches = 0;
     double firstMs = -1;
     std::vector<double> startsMs;  // where each stretch begins
+    float peak = 0;                // the loudest sample
 };
 
 // Samples at or below `floor` count as silence.
@@ -33,6 +39,7 @@ Sound measure(const std::vector<float>& s, int rate, float floor) {
     long sounding = 0, quietRun = 1 << 30;
     const long gap = rate / 500;  // 2 ms
     for (size_t i = 0; i < s.size(); ++i) {
+        r.peak = std::max(r.peak, std::fabs(s[i]));
         if (std::fabs(s[i]) > floor) {
             if (r.firstMs < 0) r.firstMs = i * 1000.0 / rate;
             if (quietRun >= gap) {
@@ -94,6 +101,9 @@ int main(int argc, char** argv) {
     if (!c.empty()) std::memcpy(c.data(), raw.data(), c.size() * 4);
     const double share = argc > 4 ? std::atof(argv[4]) : 0.99;
     const int extra = argc > 5 ? std::atoi(argv[5]) : 3;
+    const double within = argc > 6 ? std::atof(argv[6]) : -1;
+    bool placed = within < 0;
+    const double longer = argc > 7 ? std::atof(argv[7]) : -1;
     // A WAV sample of zero is silence; in the capture, what rounds to zero in 16 bits.
     const Sound a = measure(w, static_cast<int>(wavRate), 0.0f), b = measure(c, std::atoi(argv[3]), 0.5f / 32767);
     std::printf("sounding: WAV %.0f ms, capture %.0f ms (%.2f %%); stretches: WAV %d, capture %d; first sound: WAV %.0f ms, capture %.0f ms\n",
@@ -111,10 +121,16 @@ int main(int argc, char** argv) {
         double early = 0, late = 0;
         for (double o : offsets) early = std::min(early, o - median), late = std::max(late, o - median);
         std::printf("tone starts: %zu, against their median place %.1f to +%.1f ms\n", offsets.size(), early, late);
+        placed = placed || (-early <= within && late <= within);
         if (std::getenv("CAPTURE_OFFSETS")) {
             for (double o : offsets) std::printf(" %.1f", o - median);
             std::printf("\n");
         }
     }
-    return b.soundingMs >= share * a.soundingMs && std::abs(b.stretches - a.stretches) <= extra ? 0 : 1;
+    const bool notLonger = longer < 0 || b.soundingMs <= a.soundingMs + longer;
+    if (!notLonger) std::printf("the capture sounds %.1f ms longer than the WAV\n", b.soundingMs - a.soundingMs);
+    const bool noClick = b.peak <= a.peak * 1.1f + 0.001f;
+    if (!noClick) std::printf("a click: the capture's loudest sample %.3f, the WAV's %.3f\n", b.peak, a.peak);
+    if (!placed) std::printf("a tone starts more than %.1f ms from its place (or the stretches differ)\n", within);
+    return b.soundingMs >= share * a.soundingMs && std::abs(b.stretches - a.stretches) <= extra && placed && noClick && notLonger ? 0 : 1;
 }

@@ -7,13 +7,15 @@
 # are let pass: a dropout on a loaded machine is not what this looks at), however slowly the
 # stream starts. (2) The server is
 # killed mid-game: the game says so in one line, plays on, and once a server is there again
-# the sound comes back, with one line more. (3) A server that stands still from the start
+# the sound comes back, with one line more. (1a) In play each tone, after any silence, starts in
+# its place against the others. (1c) A pause cuts a tone and its end resumes it, together no
+# longer than the tone, with no click. (3) A server that stands still from the start
 # holds neither the game nor its end, and is heard once it answers. Without PulseAudio or the X tools the test is
 # skipped (exit 77), except in CI, where a missing tool is a failure.
 set -uo pipefail
 compare="$1"
 game="$2"
-for t in Xvfb pulseaudio parec pactl; do
+for t in Xvfb pulseaudio parec pactl xdotool; do
   command -v "$t" >/dev/null && continue
   if [ "${CI:-}" = "true" ]; then echo "no $t, and CI needs this test"; exit 1; fi
   echo "no $t (tools/install-deps.sh --test installs it): skipped"; exit 77
@@ -67,6 +69,32 @@ start_capture "$out/title.raw"
 stop_capture
 "$compare" "$out/title.wav" "$out/title.raw" 48000 0.99 3 || fail "the capture of the title does not hold the WAV's tones whole"
 [ -s "$out/title.err" ] && fail "the title run said: $(head -3 "$out/title.err")"
+
+# (1a) Play (a name given), twelve seconds: its tones come after silences long and short, the
+# first after seconds of it; each starts where the WAV has it, within 5 ms of the stream's own
+# latency (a stream that ran dry in a silence starts the next tone late).
+start_capture "$out/play.raw"
+"$game" --data "$out/data" --name Tester --max-seconds 12 --wav "$out/play.wav" 2>"$out/play.err"
+stop_capture
+"$compare" "$out/play.wav" "$out/play.raw" 48000 0.99 0 5 || fail "the capture of play does not hold the WAV's tones whole and in their places"
+[ -s "$out/play.err" ] && fail "the play run said: $(head -3 "$out/play.err")"
+
+# (1c) A pause in play and its end (the Pause key, twice, a second apart) while the worm's
+# steps sound: the tone it cuts and the one it resumes together as long as the WAV's tone
+# (whose clock stood meanwhile), no more than one stretch more (the cut), none louder (a click).
+start_capture "$out/pause.raw"
+"$game" --data "$out/data" --name Tester --scale 1 --max-seconds 10 --wav "$out/pause.wav" 2>"$out/pause.err" &
+run=$!
+wid=""
+for _ in $(seq 100); do wid=$(xdotool search --pid "$run" --name "Nelavi" 2>/dev/null | head -1); [ -n "$wid" ] && break; sleep 0.05; done
+sleep 5
+xdotool key --window "$wid" Pause 2>/dev/null
+sleep 1
+xdotool key --window "$wid" Pause 2>/dev/null
+wait "$run"
+stop_capture
+"$compare" "$out/pause.wav" "$out/pause.raw" 48000 0.99 1 -1 8 || fail "a pause and its end cut and resumed the tones with a click, a gap or a longer tone"
+[ -s "$out/pause.err" ] && fail "the pause run said: $(head -3 "$out/pause.err")"
 
 # (1b) The start of play (a name given), with the server standing still for 3.5 s while the
 # first tones are due, as a stream that is slow to start does: they must be played late, not

@@ -1,5 +1,5 @@
 // The speaker as a sound device plays it. A fake device asks the player for buffers at times
-// the test chooses (on time, late, stalled, with a clock of its own, resting in silence) while
+// the test chooses (on time, late, stalled, with a clock of its own) while
 // the changes come at their own times; what it gets is compared with the same changes rendered
 // at their exact times, as the WAV renders them. And the output stage both share: loudness and
 // the soft low-pass, whose cut-off must not depend on the sample rate.
@@ -109,14 +109,12 @@ struct Played {
 };
 
 // The game makes each change at its own time (its clock follows the real one); the device
-// asks for buffer k at nextAsk(k, its previous ask). With `rest`, the device stops asking
-// while the player says it may rest, and asks again when the next change comes.
+// asks for buffer k at nextAsk(k, its previous ask).
 Played play(const std::vector<SpeakerChange>& changes, std::int64_t until,
-            const std::function<double(int, double)>& nextAsk, std::int64_t rest = 0) {
+            const std::function<double(int, double)>& nextAsk) {
     SpeakerPlayer player(kRate, kLag);
     Played p;
     size_t pushed = 0;
-    double slept = 0;  // the device's schedule goes on from where a rest ended
     double ask = nextAsk(0, 0);
     std::vector<float> buffer(kBuffer);
     for (int k = 0; ask < until; ++k) {
@@ -124,18 +122,10 @@ Played play(const std::vector<SpeakerChange>& changes, std::int64_t until,
             player.push(changes[pushed], changes[pushed].at, 1);
             ++pushed;
         }
-        if (rest && player.mayRest(rest, static_cast<std::int64_t>(ask))) {
-            if (pushed == changes.size()) break;
-            const double woken = static_cast<double>(changes[pushed].at) + 100;  // by the change
-            slept += woken - ask;
-            ask = woken;
-            --k;
-            continue;
-        }
         player.fill(buffer.data(), kBuffer, static_cast<std::int64_t>(ask));
         p.samples.insert(p.samples.end(), buffer.begin(), buffer.end());
         p.askedAt.push_back(ask);
-        ask = std::max(ask, nextAsk(k + 1, ask - slept) + slept);
+        ask = std::max(ask, nextAsk(k + 1, ask));
     }
     p.dropped = player.takeDropped();
     p.behindAtEnd = player.behind();
@@ -182,28 +172,25 @@ TEST(SpeakerPlayer, EveryToneWholeAndInOrderWhateverTheDeviceDoes) {
     const struct {
         const char* what;
         std::function<double(int, double)> ask;
-        std::int64_t rest;
     } cases[] = {
-        {"on time", onTime, 0},
+        {"on time", onTime},
         {"each buffer up to 4 ms late",
-         [](int k, double) { return k * kBufferMicros + (k * 7919 % 17) * 250.0; }, 0},
+         [](int k, double) { return k * kBufferMicros + (k * 7919 % 17) * 250.0; }},
         {"the first buffer, then nothing for 1.2 s",
-         [](int k, double) { return k == 0 ? 0.0 : 1200000 + (k - 1) * kBufferMicros; }, 0},
+         [](int k, double) { return k == 0 ? 0.0 : 1200000 + (k - 1) * kBufferMicros; }},
         {"stalled for 0.9 s in the middle of the tones",
-         [](int k, double) { double t = k * kBufferMicros; return t < 600000 ? t : t + 900000; }, 0},
+         [](int k, double) { double t = k * kBufferMicros; return t < 600000 ? t : t + 900000; }},
         {"25 ms late once a second, then the missed buffers at once",
          [](int k, double prev) {
              const double t = k * kBufferMicros;
              const double late = std::fmod(t, 1e6) < kBufferMicros ? t + 25000 : t;
              return std::max(late, prev);
-         },
-         0},
-        {"its clock 0.3 % fast", [](int k, double) { return k * kBufferMicros / 1.003; }, 0},
-        {"its clock 0.3 % slow", [](int k, double) { return k * kBufferMicros / 0.997; }, 0},
-        {"resting in the silences, woken by the next change", onTime, 20000},
+         }},
+        {"its clock 0.3 % fast", [](int k, double) { return k * kBufferMicros / 1.003; }},
+        {"its clock 0.3 % slow", [](int k, double) { return k * kBufferMicros / 0.997; }},
     };
     for (const auto& c : cases) {
-        const Played p = play(changes, until, c.ask, c.rest);
+        const Played p = play(changes, until, c.ask);
         expectEveryToneWhole(exact, p, c.what);
         EXPECT_EQ(p.dropped, 0) << c.what;
     }
@@ -216,21 +203,18 @@ TEST(SpeakerPlayer, PlaysALagBehindTheClockAndComesBackInStepAfterAStall) {
     const struct {
         const char* what;
         std::function<double(int, double)> ask;
-        std::int64_t rest;
         size_t inStepFrom;  // the stretch from which on each starts at its time plus the lag
         double within;      // microseconds
     } cases[] = {
-        {"on time", onTime, 0, 0, 25},
-        {"each buffer up to 4 ms late", [](int k, double) { return k * kBufferMicros + (k * 7919 % 17) * 250.0; }, 0,
-         0, 4000},
-        {"its clock 0.3 % fast", [](int k, double) { return k * kBufferMicros / 1.003; }, 0, 0, 2000},
-        {"its clock 0.3 % slow", [](int k, double) { return k * kBufferMicros / 0.997; }, 0, 0, 2000},
+        {"on time", onTime, 0, 25},
+        {"each buffer up to 4 ms late", [](int k, double) { return k * kBufferMicros + (k * 7919 % 17) * 250.0; }, 0, 4000},
+        {"its clock 0.3 % fast", [](int k, double) { return k * kBufferMicros / 1.003; }, 0, 2000},
+        {"its clock 0.3 % slow", [](int k, double) { return k * kBufferMicros / 0.997; }, 0, 2000},
         {"the first buffer, then nothing for 1.2 s",
-         [](int k, double) { return k == 0 ? 0.0 : 1200000 + (k - 1) * kBufferMicros; }, 0, secondRound, 500},
-        {"resting in the silences, woken by the next change", onTime, 20000, 0, 500},
+         [](int k, double) { return k == 0 ? 0.0 : 1200000 + (k - 1) * kBufferMicros; }, secondRound, 500},
     };
     for (const auto& c : cases) {
-        const Played p = play(changes, 8000000, c.ask, c.rest);
+        const Played p = play(changes, 8000000, c.ask);
         const auto e = onsetErrors(exact, p);
         ASSERT_GT(e.size(), c.inStepFrom + 5) << c.what;
         for (size_t i = c.inStepFrom; i < e.size(); ++i) EXPECT_NEAR(e[i], 0, c.within) << c.what << ": stretch " << i;
@@ -240,63 +224,62 @@ TEST(SpeakerPlayer, PlaysALagBehindTheClockAndComesBackInStepAfterAStall) {
     }
 }
 
-TEST(SpeakerPlayer, RestsInASilenceAndTheFirstToneAfterItIsWhole) {
-    // Two tones four seconds apart, the first after 0.6 s of silence: before it and between
-    // them the device asks for nothing after a short while, and each tone, which wakes it, is
-    // played whole a lag after its time.
-    const std::vector<Tone> tones{{600000, 50000, 800}, {4300000, 30000, 1200}};
-    const auto changes = changesOf(tones);
-    const auto exact = exactRendering(changes, 5000000);
-    const Played p = play(changes, 5000000, onTime, 100000);
-    expectEveryToneWhole(exact, p, "rest");
-    long asksInSilence = 0;
-    for (double t : p.askedAt) asksInSilence += (t > 150000 && t < 600000) || (t > 1000000 && t < 4300000);
-    EXPECT_EQ(asksInSilence, 0);
-    const auto e = onsetErrors(exact, p);
-    ASSERT_EQ(e.size(), 2u);
-    EXPECT_NEAR(e[0], 0, 200);
-    EXPECT_NEAR(e[1], 0, 200);
+TEST(SpeakerPlayer, ADeviceThatFellBehindKeepsTheRhythmOfShortSilences) {
+    // Behind after a slow start or a stall, the stream catches up only in the long silence
+    // between the two rounds of tones: every silence shorter than kKeepSilenceMicros within a
+    // round keeps its length, so the tones keep their spacing, however late they start.
+    const auto changes = changesOf(twice());
+    const auto exact = exactRendering(changes, 8000000);
+    const auto want = stretchesOf(exact, kRate);
+    const size_t secondRound = stretchesOf(exactRendering(changesOf(titleLike()), 3500000), kRate).size();
+    const struct {
+        const char* what;
+        std::function<double(int, double)> ask;
+    } cases[] = {
+        {"the first buffer, then nothing for 1.2 s",
+         [](int k, double) { return k == 0 ? 0.0 : 1200000 + (k - 1) * kBufferMicros; }},
+        {"stalled for 0.9 s in the middle of the tones",
+         [](int k, double) { double t = k * kBufferMicros; return t < 600000 ? t : t + 900000; }},
+    };
+    for (const auto& c : cases) {
+        const Played p = play(changes, 8000000, c.ask);
+        const auto got = stretchesOf(p.samples, kRate);
+        ASSERT_EQ(got.size(), want.size()) << c.what;
+        for (size_t i = 1; i < want.size(); ++i) {
+            if (i == secondRound) continue;  // after the long silence, which gives way
+            EXPECT_NEAR(got[i].start - got[i - 1].start, want[i].start - want[i - 1].start, 2) << c.what << ": stretch " << i;
+        }
+        EXPECT_NEAR(p.behindAtEnd, 0, 1) << c.what;
+    }
 }
 
 TEST(SpeakerPlayer, WhileTheClockStandsTheSpeakerIsSilentAndThenGoesOnWhereItStood) {
     // A tone of 0.5 s from 0.1 s; the clock stands from 0.3 s to 2.3 s of real time, then goes
-    // on: the tone sounds 0.2 s before and 0.3 s after, each part a lag after its time. The
-    // device rests while the clock stands, as the window's does, and wakes when the clock goes
-    // on with the tone still on.
-    for (const bool rests : {false, true}) {
-        SpeakerPlayer player(kRate, kLag);
-        Played p;
-        std::vector<float> buffer(kBuffer);
-        bool pushedOn = false, pushedOff = false, resting = false;
-        for (int k = 0; k * kBufferMicros < 3000000; ++k) {
-            const double now = k * kBufferMicros;
-            const auto real = static_cast<std::int64_t>(now);
-            if (!pushedOn && now >= 100000) player.push({100000, plat::kTimerHz / 1000}, 100000, 1), pushedOn = true;
-            if (now >= 300000 && now < 2300000) player.stand(true, real);
-            if (now >= 2300000) player.stand(false, real);
-            // The clock went on at 2.3 s from 0.3 s of its own: the off at 0.6 s comes at 2.6 s.
-            if (!pushedOff && now >= 2600000) player.push({600000, 0}, 2600000, 1), pushedOff = true;
-            if (resting && !player.hasSound()) continue;  // asleep until there is something to play
-            resting = false;
-            if (rests && player.mayRest(100000, real)) {
-                resting = true;
-                continue;
-            }
-            player.fill(buffer.data(), kBuffer, real);
-            p.samples.insert(p.samples.end(), buffer.begin(), buffer.end());
-            p.askedAt.push_back(now);
-        }
-        const auto s = stretchesOf(p.samples, kRate);
-        ASSERT_EQ(s.size(), 2u) << rests;
-        const double ramp = kRate * 0.0015;
-        EXPECT_NEAR(p.timeOf(s[0].start), 100000 + kLag, 50) << rests;
-        EXPECT_NEAR(s[0].samples + s[1].samples, 0.5 * kRate + 2 * ramp, 2 * kBuffer) << rests;
-        EXPECT_NEAR(p.timeOf(s[1].start), 2300000, kBufferMicros + 30) << rests;
-        EXPECT_NEAR(s[1].hz, 1000, 15) << rests;
-        if (rests) {
-            EXPECT_LT(p.askedAt.size(), 3000000 / kBufferMicros / 2) << "it did not rest";
-        }
+    // on: the tone sounds 0.2 s before and 0.3 s after, each part a lag after its time, the
+    // device asking for its buffers all along.
+    SpeakerPlayer player(kRate, kLag);
+    Played p;
+    std::vector<float> buffer(kBuffer);
+    bool pushedOn = false, pushedOff = false;
+    for (int k = 0; k * kBufferMicros < 3000000; ++k) {
+        const double now = k * kBufferMicros;
+        const auto real = static_cast<std::int64_t>(now);
+        if (!pushedOn && now >= 100000) player.push({100000, plat::kTimerHz / 1000}, 100000, 1), pushedOn = true;
+        if (now >= 300000 && now < 2300000) player.stand(true, real);
+        if (now >= 2300000) player.stand(false, real);
+        // The clock went on at 2.3 s from 0.3 s of its own: the off at 0.6 s comes at 2.6 s.
+        if (!pushedOff && now >= 2600000) player.push({600000, 0}, 2600000, 1), pushedOff = true;
+        player.fill(buffer.data(), kBuffer, real);
+        p.samples.insert(p.samples.end(), buffer.begin(), buffer.end());
+        p.askedAt.push_back(now);
     }
+    const auto s = stretchesOf(p.samples, kRate);
+    ASSERT_EQ(s.size(), 2u);
+    const double ramp = kRate * 0.0015;
+    EXPECT_NEAR(p.timeOf(s[0].start), 100000 + kLag, 50);
+    EXPECT_NEAR(s[0].samples + s[1].samples, 0.5 * kRate + 2 * ramp, 2 * kBuffer);
+    EXPECT_NEAR(p.timeOf(s[1].start), 2300000, kBufferMicros + 30);
+    EXPECT_NEAR(s[1].hz, 1000, 15);
 }
 
 TEST(SpeakerPlayer, AStallBeyondTheLimitTakesItsChangesAtOnceAndCountsThem) {

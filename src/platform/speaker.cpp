@@ -107,8 +107,11 @@ void OutputStage::process(float* samples, int n) {
 }
 
 namespace {
-// While the stream is behind, silence passes this many times as fast.
+// While the stream is behind, silence passes this many times as fast, but only beyond its
+// first kKeepSilenceMicros: the short silences inside a run of tones (the title's letters,
+// 91 ms apart, the worm's steps) are its rhythm, and keep their length.
 constexpr double kCatchUp = 4.0;
+constexpr double kKeepSilenceMicros = 120000;
 // A buffer asked for this much later than the device's own sample clock foretold: the device
 // ran dry or stalled, so its samples now play that much later.
 constexpr double kDeviceStallMicros = 40000;
@@ -136,13 +139,6 @@ void SpeakerPlayer::catchUp() {
     started_ = false;
 }
 
-bool SpeakerPlayer::mayRest(std::int64_t micros, std::int64_t realMicros) {
-    const bool rest =
-        started_ && tone_.quiet() && queue_.empty() && realMicros - quietSince_ >= static_cast<double>(micros);
-    rested_ = rested_ || rest;
-    return rest;
-}
-
 void SpeakerPlayer::stand(bool still, std::int64_t realMicros) {
     if (still == standing_) return;
     standing_ = still;
@@ -154,7 +150,6 @@ void SpeakerPlayer::stand(bool still, std::int64_t realMicros) {
     }
     anchorReal_ += realMicros - standingSince_;  // the time stood is no time of the speaker's
     tone_.apply({0, stoodDivisor_});
-    rested_ = true;
 }
 
 long SpeakerPlayer::takeDropped() {
@@ -166,15 +161,12 @@ long SpeakerPlayer::takeDropped() {
 void SpeakerPlayer::fill(float* out, int n, std::int64_t realMicros) {
     const double now = static_cast<double>(realMicros);
     const double bufferMicros = n * 1e6 / rate_;
-    const bool wasResting = started_ && tone_.quiet() && queue_.empty();
     // The real time this buffer stands for: where the previous one ended by the device's
     // sample clock, gently following when it is asked for; anew at the first buffer and after
     // the device ran dry.
     double at = deviceTime_;
-    // After a rest the device has played out what it had: it plays this buffer at once.
-    if (!started_ || now - at > kDeviceStallMicros || rested_) at = now;
+    if (!started_ || now - at > kDeviceStallMicros) at = now;
     else at += (now - at) * kFollow;
-    rested_ = false;
     // Never ahead of the time asked at, whose changes are all known: where a device asks for
     // several buffers at once (filling up as it starts), they stand for the same moment.
     at = std::min(at, now);
@@ -186,7 +178,6 @@ void SpeakerPlayer::fill(float* out, int n, std::int64_t realMicros) {
     }
     if (!anchored_) {  // the speaker was never used
         std::fill(out, out + n, 0.0f);
-        if (!started_) quietSince_ = now;
         started_ = true;
         return;
     }
@@ -212,13 +203,16 @@ void SpeakerPlayer::fill(float* out, int n, std::int64_t realMicros) {
             else catchingUp = true;
         }
         while (!queue_.empty() && queue_.front().at <= cursor_) {
+            if (queue_.front().divisor == 0) silentFrom_ = static_cast<double>(queue_.front().at);
             tone_.apply(queue_.front());
             queue_.pop_front();
         }
-        const double perSample = catchingUp && tone_.quiet() ? step * kCatchUp : step;
+        const double kept = silentFrom_ + kKeepSilenceMicros * speed_ - cursor_;  // of the silence's own length
+        const double perSample = catchingUp && tone_.quiet() && kept <= 0 ? step * kCatchUp : step;
         int k = n - i;
         if (!queue_.empty())
             k = static_cast<int>(std::min<double>(k, std::ceil((queue_.front().at - cursor_) / perSample)));
+        if (catchingUp && tone_.quiet() && kept > 0) k = std::min(k, static_cast<int>(std::ceil(kept / step)));
         k = std::max(k, 1);
         tone_.render(out + i, k);
         cursor_ += k * perSample;
@@ -228,8 +222,6 @@ void SpeakerPlayer::fill(float* out, int n, std::int64_t realMicros) {
     }
     behind_ = target + n * step - cursor_;
     stage_.process(out, n);
-    const bool resting = tone_.quiet() && queue_.empty();
-    if (resting && !wasResting) quietSince_ = now;
 }
 
 namespace {

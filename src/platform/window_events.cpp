@@ -25,7 +25,6 @@ void WindowBackend::updatePause() {
         // stood is no time of its own, so it goes on in step.
         std::lock_guard<std::mutex> lock(audioLock_);
         player_.stand(pause, steadyMicros());
-        audioWake_.notify_one();
     }
     events_.reportPause(pause);
     showTitle();

@@ -1,5 +1,5 @@
 // The window backend's sound device: the speaker's changes rendered in SDL's audio callback,
-// the rest while the speaker is silent, and a device that went away looked for again.
+// and a device that went away looked for again.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -24,7 +24,6 @@ void WindowBackend::playSpeaker(const SpeakerChange& c, std::int64_t dueMicros) 
     // Without a device the speaker's state follows the game, and nothing is kept to be
     // played late once a device is there.
     if (!audio_) player_.catchUp();
-    audioWake_.notify_one();
 }
 
 // Opens the default sound device; false, with the reason in audioProblem_, when there is none.
@@ -44,7 +43,6 @@ bool WindowBackend::openAudio() {
     SDL_AudioSpec have{};
     {
         std::lock_guard<std::mutex> lock(audioLock_);
-        audioClosing_ = false;
         player_.catchUp();  // the mapping starts afresh at the new device's first buffer
     }
     audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);  // SDL converts where the device differs
@@ -59,11 +57,6 @@ bool WindowBackend::openAudio() {
 
 void WindowBackend::closeAudio() {
     if (!audio_) return;
-    {
-        std::lock_guard<std::mutex> lock(audioLock_);
-        audioClosing_ = true;  // a resting callback returns, or SDL would wait for it for good
-        audioWake_.notify_all();
-    }
     SDL_CloseAudioDevice(audio_);
     audio_ = 0;
     std::lock_guard<std::mutex> lock(audioLock_);
@@ -180,15 +173,12 @@ void WindowBackend::stopSoundKeeper() {
 }
 
 // Renders the speaker's changes for the device (SpeakerPlayer keeps them in step with the
-// clock). While the speaker has been silent a while with nothing waiting, the audio thread
-// sleeps here until a change comes, so a silent game costs no wake-ups; the stream then
-// starts afresh, a lag ahead of the change.
+// clock). It never sleeps here, silent or not: a stream that stops being fed runs dry at the
+// server, which then holds back the next tone until it has its buffer again, some 17 ms more
+// than a tone after a tone takes; and a device the game pauses still asks for every buffer.
 void WindowBackend::audioCallback(void* self, Uint8* stream, int bytes) {
     auto* b = static_cast<WindowBackend*>(self);
-    std::unique_lock<std::mutex> lock(b->audioLock_);
-    if (!b->audioClosing_ && b->player_.mayRest(kRestAfterMicros, steadyMicros()))
-        b->audioWake_.wait_for(lock, std::chrono::seconds(2),
-                               [b] { return b->player_.hasSound() || b->audioClosing_; });
+    std::lock_guard<std::mutex> lock(b->audioLock_);
     b->player_.fill(reinterpret_cast<float*>(stream), bytes / static_cast<int>(sizeof(float)), steadyMicros());
 }
 

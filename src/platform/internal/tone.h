@@ -69,7 +69,8 @@ private:
 // Where the device and the clock disagree, only silence gives way. A tone, once started,
 // plays its full length, and the changes keep their spacing; when the device fell behind
 // (it started slowly, or stalled) the tones due meanwhile start late, in order, and the
-// silences between them pass four times as fast until the stream is back in step. Where the
+// silences between them pass four times as fast beyond their first 120 ms until the stream is
+// back in step: shorter silences, a run of tones' rhythm, keep their length. Where the
 // device is ahead, silence lasts longer. A tone is never dropped, unless the device fell more
 // than kGiveUpMicros behind: then the changes of that time are taken at once and counted.
 //
@@ -89,12 +90,6 @@ public:
     // Takes every change waiting at once, so the speaker is as the game left it: for the time
     // without a device, which must not be played afterwards.
     void catchUp();
-    // Asked by the device before a buffer: true when the speaker has been off, faded out and
-    // with nothing waiting for `micros` of real time or more. The device may then stop asking
-    // until the next push; the buffer it asks for after that starts the mapping afresh.
-    bool mayRest(std::int64_t micros, std::int64_t realMicros);
-    // Something to play: a change waiting, or a tone on (as after the clock stood).
-    bool hasSound() const { return !queue_.empty() || !tone_.quiet(); }
     // How far the stream plays behind its lag now, in virtual microseconds (0 when in step).
     double behind() const { return behind_; }
     // While the game's clock stands (the window is away), the speaker falls silent and keeps
@@ -118,8 +113,7 @@ private:
     double deviceTime_ = 0;  // the real time that the next buffer stands for
     double cursor_ = 0;      // the virtual time of the next sample
     double behind_ = 0;
-    double quietSince_ = 0;  // real time at which the speaker last fell quiet with nothing waiting
-    bool rested_ = false;
+    double silentFrom_ = 0;  // the virtual time of the last switch-off played
     bool standing_ = false;
     std::int64_t standingSince_ = 0;
     int stoodDivisor_ = 0;  // the tone that was on when the clock stood

@@ -47,10 +47,6 @@ constexpr std::int64_t kAudioLagMicros = kAudioSamples * 1000000LL / kAudioRate 
 constexpr const char* kServerBufferMillis = "45";
 // How late a speaker change may come after its clock stamp and still be placed there.
 constexpr std::int64_t kLateWakeMicros = 20000;
-// The speaker silent this long with nothing waiting: the audio thread sleeps until the next
-// change (waking every two seconds meanwhile, so a device that went away is still noticed).
-// Longer than the silences between the worm's steps, which keep the stream running.
-constexpr std::int64_t kRestAfterMicros = 150000;
 // Without a device (it went away), how often one is looked for.
 constexpr std::int64_t kReopenEveryMicros = 1000000;
 // How long the end of a run waits for the sound device's keeper, which may be inside the open
@@ -191,10 +187,8 @@ private:
     bool noDeviceTold_ = false;  // a missing device is said once a run
     bool lost_ = false;        // the device went away: one is looked for every second
     std::string soundNews_;    // a first open that failed, for the game to tell at the run's end
-    // The player is shared with the audio thread: audioLock_ guards it and audioClosing_.
+    // The player is shared with the audio thread: audioLock_ guards it.
     std::mutex audioLock_;
-    std::condition_variable audioWake_;
-    bool audioClosing_ = false;
     SpeakerPlayer player_{kAudioRate, kAudioLagMicros, outputSettings()};
 };
 
