@@ -381,6 +381,22 @@ test('a hidden tab pauses the clock and the speaker, and resumes', {}, async (pa
   check(await page.evaluate(() => window.nelaviAudio?.state) === 'running', 'the speaker plays again on return');
 });
 
+test('a silent speaker suspends the audio clock (no audio work), and the next tone resumes it', {}, async (page, check) => {
+  await startGame(page, '#--name&Web');
+  await untilPlaying(page, check);
+  const state = () => page.evaluate(() => window.nelaviAudio?.state);
+  const until = async (want, tenths) => { for (let i = 0; i < tenths && await state() !== want; ++i) await page.waitForTimeout(100); return state(); };
+  check(await state() === 'running', `the worm's steps sound: ${await state()}`);
+  await page.keyboard.press('F2');  // the menu: the game stands, the speaker is silent
+  check(await until('suspended', 30) === 'suspended', `silent in the menu, the audio clock is suspended within 3 s: ${await state()}`);
+  for (const key of ['d', 'Enter']) { await page.keyboard.press(key); await page.waitForTimeout(50); }  // TON AUS, with its tone
+  check(await until('running', 10) === 'running', `the tone of TON resumes it: ${await state()}`);
+  check(await until('suspended', 30) === 'suspended', `silent again, suspended again: ${await state()}`);
+  for (const key of ['s', 'Enter']) { await page.keyboard.press(key); await page.waitForTimeout(300); }  // back to the game
+  await page.waitForTimeout(2000);
+  check((await gameState(page)).soundOn === 0 && await state() === 'suspended', `the worm runs without sound and the audio clock stays suspended: ${await state()}`);
+});
+
 test('the sound comes back in step after the audio is interrupted', {
   init: () => {
     // Every speaker change's place on the audio clock, beside the audio clock when it was set.
