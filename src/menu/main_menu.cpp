@@ -2,6 +2,8 @@
 // open; options change in the game state at once; only the four items of SPIELABLAUF close it.
 #include <array>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "core/game_state.h"
 #include "core/sounds.h"
@@ -166,13 +168,32 @@ private:
         return false;
     }
 
-    static std::uint16_t readValidKey() {
+    std::uint16_t readValidKey() {
         for (;;) {
+            namePicks();
             gs.lastKey = static_cast<std::uint16_t>(readFreshKey());
+            clearPickZones();  // what the key leads to may draw over the menu
             gs.lastChar = static_cast<std::int16_t>(gs.lastKey & 0xFF);
             if (valid(gs.lastKey)) return gs.lastKey;
             wrongKeyPopup();
         }
+    }
+
+    // What a tap on the menu gives, from where it stands now: the letter of a closed column's
+    // title, the letter of an item of the open column, RETURN on the item highlighted. The open
+    // column's own title gives nothing (its letter may mean an item of it).
+    void namePicks() const {
+        auto small = [](const char* first) { return std::string(1, static_cast<char>(first[0] - 'A' + 'a')); };
+        std::vector<KeyZone> picks;
+        for (int c = 1; c <= kColumns; ++c)
+            if (c != m_.column) picks.push_back({kTitles[c - 1].inner, small(kTitles[c - 1].first)});
+        // An item's place is its row of the drop-down, the width of the box inside its frame.
+        const DropDown& d = kDropDowns[m_.column - 1];
+        forEachItemOf(m_.column, [&](const Item& item) {
+            const Rect row{d.box.left + 2, item.baseline - 13, d.box.right - 2, item.baseline + 2};
+            picks.push_back({row, item.action == m_.action ? std::string("Enter") : small(item.first)});
+        });
+        setPickZones(std::move(picks));
     }
 
     void changeRow(int row) {

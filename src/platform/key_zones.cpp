@@ -25,15 +25,23 @@ std::vector<KeyZone> keyZonesShown() { return barShown() ? rt.keyBar.zones : std
 
 bool keyZonesTyping() { return barShown() && rt.keyBar.typing; }
 
+void setPickZones(std::vector<KeyZone> picks) { rt.pickZones = std::move(picks); }
+
+void clearPickZones() { rt.pickZones.clear(); }
+
+std::vector<KeyZone> pickZonesShown() { return inGraphicsMode() ? rt.pickZones : std::vector<KeyZone>{}; }
+
 std::string keyZoneAt(int x, int y) {
-    for (const auto& z : keyZonesShown())
-        if (x >= z.area.left && x <= z.area.right && y >= z.area.top && y <= z.area.bottom) return z.key;
+    for (const auto& zones : {pickZonesShown(), keyZonesShown()})
+        for (const auto& z : zones)
+            if (x >= z.area.left && x <= z.area.right && y >= z.area.top && y <= z.area.bottom) return z.key;
     return {};
 }
 
-std::string keyZonesJson() {
-    std::string out = std::string("{\"typing\": ") + (keyZonesTyping() ? "true" : "false") + ", \"zones\": [";
-    for (const auto& z : keyZonesShown()) {
+namespace {
+std::string zonesJson(const std::vector<KeyZone>& zones) {
+    std::string out = "[";
+    for (const auto& z : zones) {
         if (out.back() != '[') out += ", ";
         std::string key;
         for (char c : z.key) {
@@ -44,7 +52,13 @@ std::string keyZonesJson() {
                std::to_string(z.area.top) + ", \"right\": " + std::to_string(z.area.right) +
                ", \"bottom\": " + std::to_string(z.area.bottom) + "}";
     }
-    return out + "]}";
+    return out + "]";
+}
+}  // namespace
+
+std::string keyZonesJson() {
+    return std::string("{\"typing\": ") + (keyZonesTyping() ? "true" : "false") + ", \"zones\": " +
+           zonesJson(keyZonesShown()) + ", \"picks\": " + zonesJson(pickZonesShown()) + "}";
 }
 
 }  // namespace plat

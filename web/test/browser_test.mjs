@@ -381,6 +381,22 @@ test('a hidden tab pauses the clock and the speaker, and resumes', {}, async (pa
   check(await page.evaluate(() => window.nelaviAudio?.state) === 'running', 'the speaker plays again on return');
 });
 
+test('a silent speaker suspends the audio clock (no audio work), and the next tone resumes it', {}, async (page, check) => {
+  await startGame(page, '#--name&Web');
+  await untilPlaying(page, check);
+  const state = () => page.evaluate(() => window.nelaviAudio?.state);
+  const until = async (want, tenths) => { for (let i = 0; i < tenths && await state() !== want; ++i) await page.waitForTimeout(100); return state(); };
+  check(await state() === 'running', `the worm's steps sound: ${await state()}`);
+  await page.keyboard.press('F2');  // the menu: the game stands, the speaker is silent
+  check(await until('suspended', 30) === 'suspended', `silent in the menu, the audio clock is suspended within 3 s: ${await state()}`);
+  for (const key of ['d', 'Enter']) { await page.keyboard.press(key); await page.waitForTimeout(50); }  // TON AUS, with its tone
+  check(await until('running', 10) === 'running', `the tone of TON resumes it: ${await state()}`);
+  check(await until('suspended', 30) === 'suspended', `silent again, suspended again: ${await state()}`);
+  for (const key of ['s', 'Enter']) { await page.keyboard.press(key); await page.waitForTimeout(300); }  // back to the game
+  await page.waitForTimeout(2000);
+  check((await gameState(page)).soundOn === 0 && await state() === 'suspended', `the worm runs without sound and the audio clock stays suspended: ${await state()}`);
+});
+
 test('the sound comes back in step after the audio is interrupted', {
   init: () => {
     // Every speaker change's place on the audio clock, beside the audio clock when it was set.
@@ -500,6 +516,37 @@ test('a gamepad steers: the d-pad and the left stick give one cursor key a chang
   });
   const keys = k => recording.split('\n').filter(l => l === 'key ' + k).length;
   check(keys('Down') === 1 && keys('Left') === 1, `the game's recording holds one Down and one Left: ${keys('Down')} and ${keys('Left')}`);
+});
+
+test('a gamepad alone enters a name: up and down choose a letter, A gives it, B erases the name, Start ends it', { init: fakePad }, async (page, check) => {
+  await startGame(page);
+  check(await untilKeyBar(page, 'Enter F2 Esc F1', 400), 'the name entry comes after the title');
+  await page.waitForTimeout(300);
+  // Button numbers of the standard layout: 0 A, 1 B, 9 Start, 12 up, 13 down.
+  const press = async button => {
+    await page.evaluate(b => { window.nelaviFakePad.buttons[b].pressed = true; }, button);
+    await page.waitForTimeout(120);
+    await page.evaluate(b => { window.nelaviFakePad.buttons[b].pressed = false; }, button);
+    await page.waitForTimeout(150);
+  };
+  const shown = () => page.evaluate(() => { const e = document.getElementById('padLetter'); return e.hidden ? '' : e.textContent; });
+  // Down from the start: the space, 9 ... 0, z; given, and the name erased by B.
+  for (let i = 0; i < 12; ++i) await press(13);
+  check((await shown()).startsWith('Buchstabe: z'), `twelve times down from the start chooses z: ${await shown()}`);
+  await press(0);
+  await press(1);
+  for (const b of [12, 0, 1]) await press(b);  // up from z: 0, given, erased
+  for (let i = 0; i < 11; ++i) await press(12);  // 1 ... 9, the space, A
+  check((await shown()).startsWith('Buchstabe: A'), `up from 0 past the digits and the space comes to A: ${await shown()}`);
+  await press(12);  // B
+  await press(0);
+  await press(13);  // A
+  await press(0);
+  for (const b of [12, 12, 12, 0, 9]) await press(b);  // D, then Start
+  await untilPlaying(page, check);
+  const name = (await gameState(page)).playerName.trim();
+  check(name === 'BAD', `the name chosen on the pad is "BAD": ${JSON.stringify(name)}`);
+  check(await shown() === '', 'the chosen letter is no longer shown once the name is entered');
 });
 
 test('a dropped recording plays, a kept one is offered and watched, and no kept file changes', {}, async (page, check) => {
@@ -698,6 +745,20 @@ class Finger {
     await this.tap((zone.left + zone.right) >> 1, (zone.top + zone.bottom) >> 1);
     return true;
   }
+  // A title or an item of the open menu, by the key the game says a tap on it gives now, tapped
+  // in the middle of its place (waited for while the menu draws).
+  async tapPick(key) {
+    for (let i = 0; i < 30; ++i) {
+      const bar = await this.page.evaluate(() => JSON.parse(Module.UTF8ToString(Module._nelavi_key_bar())));
+      const zone = (bar.picks || []).find(z => z.key === key);
+      if (zone) {
+        await this.tap((zone.left + zone.right) >> 1, (zone.top + zone.bottom) >> 1);
+        return true;
+      }
+      await this.page.waitForTimeout(100);
+    }
+    return false;
+  }
 }
 const keyBarNow = page => page.evaluate(() => JSON.parse(Module.UTF8ToString(Module._nelavi_key_bar())));
 async function untilKeyBar(page, keys, tenths = 100) {
@@ -824,12 +885,20 @@ async function playByTouch(page, check, { phone, landscape, full }) {
     });
     const turns = recording.split('\n').filter(l => /^key (Up|Down|Left|Right)$/.test(l)).length;
     check(turns === delays.length, `the game's recording holds one cursor key a swipe's change of direction (${turns} and ${delays.length})`);
-    // The menu and a manual page by taps: F2, RETURN (the manual), CURSOR unten, RETURN, then
-    // back to the game by the d-pad and RETURN.
+    // The menu and a manual page by taps: F2, the menu's columns and rows where the game says
+    // they stand (DIVERSES, VERRÜCKT, ANLEITUNG and its item: the manual), CURSOR unten, RETURN,
+    // then back to the game by SPIELABLAUF and ZURÜCK ZUM SPIEL.
     await untilPlaying(page, check);
     check(await finger.tapKey('F2'), 'F2 is tapped in the game\'s key bar');
     check(await untilKeyBar(page, 'Enter F1', 30), 'the menu opens');
-    check(await finger.tapKey('Enter'), 'RETURN is tapped in the menu\'s key bar');
+    const lightGray = '170,170,170';  // a highlighted item's bar, at its top left corner
+    check(await finger.tapPick('d'), 'the menu names the DIVERSES title as a place to tap');
+    check(await waitPixel(page, 348, 46, lightGray, 20), 'a tap on DIVERSES opens its column with TON highlighted');
+    check(await finger.tapPick('v'), 'the menu names VERRÜCKT as a place to tap');
+    check(await waitPixel(page, 348, 78, lightGray, 20) && await pixel(page, 348, 46) !== lightGray, 'a tap on VERRÜCKT highlights it');
+    check(await finger.tapPick('a'), 'the menu names the ANLEITUNG title as a place to tap');
+    check(await waitPixel(page, 48, 46, lightGray, 20), 'a tap on ANLEITUNG opens its column');
+    check(await finger.tapPick('Enter'), 'the highlighted ANLEITUNG is a place to tap for RETURN');
     check(await untilKeyBar(page, 'Enter Up Down', 30), 'the manual opens');
     const pageBefore = await page.evaluate(() => Array.from(document.getElementById('screen').getContext('2d').getImageData(104, 110, 412, 182).data).join());
     await finger.tapKey('Down');
@@ -838,10 +907,10 @@ async function playByTouch(page, check, { phone, landscape, full }) {
     check(pageBefore !== pageAfter, 'a tap on "CURSOR unten" turns the manual\'s page');
     await finger.tapKey('Enter');
     check(await untilKeyBar(page, 'Enter F1', 30), 'RETURN closes the manual, the menu stays');
-    await finger.tapElement('#dpad .right');
-    await page.waitForTimeout(300);
-    await finger.tapKey('Enter');
-    check(await untilKeyBar(page, 'F1 F2 Esc Space', 30), 'the d-pad and RETURN lead back to the game');
+    check(await finger.tapPick('s'), 'the menu names the SPIELABLAUF title as a place to tap');
+    check(await waitPixel(page, 182, 46, lightGray, 20), 'a tap on SPIELABLAUF highlights ZURÜCK ZUM SPIEL');
+    check(await finger.tapPick('Enter'), 'the highlighted ZURÜCK ZUM SPIEL is a place to tap for RETURN');
+    check(await untilKeyBar(page, 'F1 F2 Esc Space', 30), 'a tap on ZURÜCK ZUM SPIEL leads back to the game');
     // Leaving: ESC, J; the best list shows the result, then the farewell, sped by taps on RETURN.
     const score = (await gameState(page)).score;
     await finger.tapKey('Esc');

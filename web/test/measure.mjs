@@ -3,22 +3,24 @@
 // worm runs (every process of the browser, from /proc, split into renderer, GPU process and
 // the rest), with the frames the page drew meanwhile. Several build folders are measured in
 // turns (runs interleaved), so a before and an after meet the same machine.
-//   node web/test/measure.mjs [--runs N] [--seconds S] BUILD-DIR [BUILD-DIR ...]
+// With --silent the sound is switched off in the game's menu before the worm runs.
+//   node web/test/measure.mjs [--runs N] [--seconds S] [--silent] BUILD-DIR [BUILD-DIR ...]
 import { chromium } from 'playwright-core';
 import { readFileSync, readdirSync } from 'node:fs';
 import { delimiter, join, resolve } from 'node:path';
 import { serve } from '../serve.mjs';
 
 const args = process.argv.slice(2);
-let runs = 3, seconds = 6;
+let runs = 3, seconds = 6, silent = false;
 const dirs = [];
 for (let i = 0; i < args.length; ++i) {
   if (args[i] === '--runs') runs = Number(args[++i]);
   else if (args[i] === '--seconds') seconds = Number(args[++i]);
+  else if (args[i] === '--silent') silent = true;
   else dirs.push(resolve(args[i]));
 }
 if (!dirs.length || !(runs > 0) || !(seconds > 0)) {
-  console.error('usage: node measure.mjs [--runs N] [--seconds S] BUILD-DIR [BUILD-DIR ...]');
+  console.error('usage: node measure.mjs [--runs N] [--seconds S] [--silent] BUILD-DIR [BUILD-DIR ...]');
   process.exit(2);
 }
 const executablePath = (process.env.PATH || '').split(delimiter).map(d => join(d, 'chromium'))
@@ -72,6 +74,9 @@ async function measure(browser, url) {
   const at = (x, y) => page.evaluate(([x, y]) => Array.from(document.getElementById('screen').getContext('2d').getImageData(x, y, 1, 1).data.slice(0, 3)).join(), [x, y]);
   for (let i = 0; i < 300 && await at(20, 400) !== '85,255,85'; ++i) await page.waitForTimeout(100);
   for (let i = 0; i < 100 && await at(390, 395) === '255,85,85'; ++i) await page.waitForTimeout(100);
+  // --silent: the sound off first (the menu: F2, DIVERSES, TON, SPIELABLAUF, ZURÜCK ZUM
+  // SPIEL), so the worm runs without its step noise and the speaker is silent throughout.
+  if (silent) for (const key of ['F2', 'd', 'Enter', 's', 'Enter']) { await page.keyboard.press(key); await page.waitForTimeout(400); }
   // Down a little, then left along the free lower part of the first picture: a straight run.
   await page.keyboard.press('ArrowDown');
   await page.waitForTimeout(600);

@@ -168,6 +168,8 @@ struct Runtime {
         std::vector<KeyZone> zones;
         bool typing = false;
     } keyBar;
+    // The places of a menu open over the picture, each with the key that selects it (key_zones.cpp).
+    std::vector<KeyZone> pickZones;
     // The thread that sends queued results to the shared best list, while the run has one
     // (shared_list_http.cpp); it shares nothing else of the runtime.
     std::shared_ptr<class SharedListSender> sender;
