@@ -26,14 +26,14 @@ std::function<std::string(ServerOptions&, const std::string&)> number(T ServerOp
     };
 }
 
-struct Spec {
+struct OptionRule {
     const char* name;
     const char* argument;
     const char* help;
     std::function<std::string(ServerOptions&, const std::string&)> apply;
 };
 
-const Spec kOptions[] = {
+const OptionRule kOptions[] = {
     {"--help", nullptr, "print this help and exit", [](ServerOptions& o, const std::string&) { o.help = true; return std::string(); }},
     {"--version", nullptr, "print the version and exit",
      [](ServerOptions& o, const std::string&) { o.version = true; return std::string(); }},
@@ -85,24 +85,24 @@ ServerParse parseServerOptions(int argc, char** argv) {
             arg = arg.substr(0, eq);
             inlineValue = true;
         }
-        const Spec* spec = nullptr;
+        const OptionRule* rule = nullptr;
         for (const auto& s : kOptions)
-            if (arg == s.name) spec = &s;
-        if (!spec) {
+            if (arg == s.name) rule = &s;
+        if (!rule) {
             out.error = "unknown option " + arg;
             return out;
         }
-        if (spec->argument && !inlineValue) {
+        if (rule->argument && !inlineValue) {
             if (i + 1 >= argc) {
-                out.error = arg + " needs " + spec->argument;
+                out.error = arg + " needs " + rule->argument;
                 return out;
             }
             value = argv[++i];
-        } else if (!spec->argument && inlineValue) {
+        } else if (!rule->argument && inlineValue) {
             out.error = arg + " takes no value";
             return out;
         }
-        if (std::string e = spec->apply(out.options, value); !e.empty()) {
+        if (std::string e = rule->apply(out.options, value); !e.empty()) {
             out.error = e;
             return out;
         }
